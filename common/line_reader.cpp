@@ -1,0 +1,18 @@
+// common/line_reader.cpp
+#include "common/line_reader.h"
+
+namespace common {
+
+std::optional<TextLine> fGetLine(platform::Stream& stream, std::size_t limit) {
+  std::optional<unsigned char> c = stream.GetByte();
+  if (!c) return std::nullopt;
+  TextLine line{{}, 0};
+  for (; c && *c != '\n'; c = stream.GetByte()) {
+    ++line.consumed;
+    if (*c == '\r') continue;
+    if (line.text.size() < limit) line.text.push_back(static_cast<char>(*c));
+  }
+  return line;
+}
+
+}  // namespace common
