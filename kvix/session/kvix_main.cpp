@@ -1,0 +1,2 @@
+// kvix/session/kvix_main.cpp: the board program.
+int main() { return 2; }
