@@ -1,0 +1,191 @@
+// common/user_record.cpp: field-by-field codec of the user record.
+#include "common/user_record.h"
+
+#include <cassert>
+#include <string_view>
+
+#include "common/byte_order.h"
+
+namespace common {
+namespace {
+
+// Field offsets and widths, named as in the layout at the top of the header.
+constexpr std::size_t kMemberListPtr = 0;
+constexpr std::size_t kReadBitsPtr = 4;
+constexpr std::size_t kUserDirty = 8;
+constexpr std::size_t kLevel = 9;
+constexpr std::size_t kTermType = 10;
+constexpr std::size_t kScreenLines = 11;
+constexpr std::size_t kCharset = 12;
+constexpr std::size_t kTermFlags = 13;
+constexpr std::size_t kBirthday = 14;
+constexpr std::size_t kCreated = 17;
+constexpr std::size_t kLastOn = 21;
+constexpr std::size_t kTimeOn = 25;
+constexpr std::size_t kMemberListPos = 35;
+constexpr std::size_t kPresentation = 39;
+constexpr std::size_t kNote = 43;
+constexpr std::size_t kTextsRead = 47;
+constexpr std::size_t kTextsWritten = 51;
+constexpr std::size_t kMarkedCount = 55;
+constexpr std::size_t kMemberCount = 57;
+constexpr std::size_t kConfsCreated = 59;
+constexpr std::size_t kLoginCount = 61;
+constexpr std::size_t kIdleMinutes = 71;
+constexpr std::size_t kEditorChoice = 73;
+constexpr std::size_t kUserFlags = 75;
+constexpr std::size_t kPrivileges = 83;
+constexpr std::size_t kMarkedListPtr = 85;
+constexpr std::size_t kMarkedPos = 89;
+constexpr std::size_t kMarkedDirty = 93;
+constexpr std::size_t kRealName = 149;
+constexpr std::size_t kPassword = 185;
+constexpr std::size_t kAddress1 = 196;
+constexpr std::size_t kAddress2 = 232;
+constexpr std::size_t kAddress3 = 268;
+constexpr std::size_t kPhone = 304;
+constexpr std::size_t kLifeDays = 325;
+
+constexpr std::size_t kNameWidth = 36;
+constexpr std::size_t kPasswordWidth = 11;
+constexpr std::size_t kPhoneWidth = 21;
+
+// The password field holds exactly 11 characters with no room for a NUL;
+// shorter texts are padded with NULs.
+void PutFixed(std::span<std::byte> b, std::size_t at, std::size_t width, std::string_view s) {
+  for (std::size_t i = 0; i < width; ++i)
+    b[at + i] = i < s.size() ? std::byte(static_cast<unsigned char>(s[i])) : std::byte{0};
+}
+
+std::uint32_t GetU24(std::span<const std::byte> b, std::size_t at) {
+  return static_cast<std::uint32_t>(GetU8(b, at)) |
+         (static_cast<std::uint32_t>(GetU8(b, at + 1)) << 8) |
+         (static_cast<std::uint32_t>(GetU8(b, at + 2)) << 16);
+}
+
+void PutU24(std::span<std::byte> b, std::size_t at, std::uint32_t v) {
+  for (std::size_t i = 0; i < 3; ++i)
+    PutU8(b, at + i, static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+std::array<std::byte, kUserRecordSize> EncodeUser(const UserRecord& r) {
+  std::array<std::byte, kUserRecordSize> bytes = r.Image;
+  const std::span<std::byte> b(bytes);
+  // In-memory fields: no address or flag of this run means anything on disk.
+  PutU32(b, kMemberListPtr, 0);
+  PutU32(b, kReadBitsPtr, 0);
+  PutU8(b, kUserDirty, 0);
+  PutU32(b, kMarkedListPtr, 0);
+  PutU8(b, kMarkedDirty, 0);
+
+  PutU8(b, kLevel, r.Level);
+  PutU8(b, kTermType, r.TermType);
+  PutU8(b, kScreenLines, r.ScreenLines);
+  PutU8(b, kCharset, r.Charset);
+  PutU8(b, kTermFlags, r.TermFlags);
+  for (std::size_t i = 0; i < r.Birthday.size(); ++i) PutU8(b, kBirthday + i, r.Birthday[i]);
+  PutU32(b, kCreated, r.Created);
+  PutU32(b, kLastOn, r.LastOn);
+  PutU32(b, kTimeOn, r.TimeOn);
+  PutU32(b, kMemberListPos, r.MemberListPos);
+  PutU32(b, kPresentation, r.Presentation);
+  PutU32(b, kNote, r.Note);
+  PutU32(b, kTextsRead, r.TextsRead);
+  PutU32(b, kTextsWritten, r.TextsWritten);
+  PutU16(b, kMarkedCount, r.MarkedCount);
+  PutU16(b, kMemberCount, r.MemberCount);
+  PutU16(b, kConfsCreated, r.ConfsCreated);
+  PutU16(b, kLoginCount, r.LoginCount);
+  PutU8(b, kIdleMinutes, r.IdleMinutes);
+  PutU8(b, kEditorChoice, r.EditorChoice);
+  PutU24(b, kUserFlags, r.UserFlags);
+  PutU16(b, kPrivileges, r.Privileges);
+  PutU32(b, kMarkedPos, r.MarkedPos);
+  PutString(b, kRealName, kNameWidth, r.RealName);
+  PutFixed(b, kPassword, kPasswordWidth, r.Password);
+  PutString(b, kAddress1, kNameWidth, r.Address1);
+  PutString(b, kAddress2, kNameWidth, r.Address2);
+  PutString(b, kAddress3, kNameWidth, r.Address3);
+  PutString(b, kPhone, kPhoneWidth, r.Phone);
+  PutU16(b, kLifeDays, r.LifeDays);
+  return bytes;
+}
+
+UserRecord DecodeUser(std::span<const std::byte> b) {
+  assert(b.size() == kUserRecordSize && "user record of the wrong size");
+  UserRecord r;
+  for (std::size_t i = 0; i < kUserRecordSize; ++i) r.Image[i] = b[i];
+  r.Level = GetU8(b, kLevel);
+  r.TermType = GetU8(b, kTermType);
+  r.ScreenLines = GetU8(b, kScreenLines);
+  r.Charset = GetU8(b, kCharset);
+  r.TermFlags = GetU8(b, kTermFlags);
+  for (std::size_t i = 0; i < r.Birthday.size(); ++i) r.Birthday[i] = GetU8(b, kBirthday + i);
+  r.Created = GetU32(b, kCreated);
+  r.LastOn = GetU32(b, kLastOn);
+  r.TimeOn = GetU32(b, kTimeOn);
+  r.MemberListPos = GetU32(b, kMemberListPos);
+  r.Presentation = GetU32(b, kPresentation);
+  r.Note = GetU32(b, kNote);
+  r.TextsRead = GetU32(b, kTextsRead);
+  r.TextsWritten = GetU32(b, kTextsWritten);
+  r.MarkedCount = GetU16(b, kMarkedCount);
+  r.MemberCount = GetU16(b, kMemberCount);
+  r.ConfsCreated = GetU16(b, kConfsCreated);
+  r.LoginCount = GetU16(b, kLoginCount);
+  r.IdleMinutes = GetU8(b, kIdleMinutes);
+  r.EditorChoice = GetU8(b, kEditorChoice);
+  r.UserFlags = GetU24(b, kUserFlags);
+  r.Privileges = GetU16(b, kPrivileges);
+  r.MarkedPos = GetU32(b, kMarkedPos);
+  r.RealName = GetString(b, kRealName, kNameWidth);
+  r.Password = GetString(b, kPassword, kPasswordWidth);
+  r.Address1 = GetString(b, kAddress1, kNameWidth);
+  r.Address2 = GetString(b, kAddress2, kNameWidth);
+  r.Address3 = GetString(b, kAddress3, kNameWidth);
+  r.Phone = GetString(b, kPhone, kPhoneWidth);
+  r.LifeDays = GetU16(b, kLifeDays);
+  // Image keeps the reserved bytes; the in-memory fields are cleared so two
+  // decodes of one record compare equal whatever a writer left there.
+  const std::span<std::byte> image(r.Image);
+  PutU32(image, kMemberListPtr, 0);
+  PutU32(image, kReadBitsPtr, 0);
+  PutU8(image, kUserDirty, 0);
+  PutU32(image, kMarkedListPtr, 0);
+  PutU8(image, kMarkedDirty, 0);
+  return r;
+}
+
+bool HasUserFlag(const UserRecord& record, UserFlag flag) {
+  return (record.UserFlags >> static_cast<unsigned>(flag)) & 1U;
+}
+
+void SetUserFlag(UserRecord& record, UserFlag flag, bool on) {
+  const std::uint32_t bit = 1U << static_cast<unsigned>(flag);
+  record.UserFlags = on ? (record.UserFlags | bit) : (record.UserFlags & ~bit);
+}
+
+bool HasPrivilege(const UserRecord& record, Privilege privilege) {
+  return (record.Privileges >> static_cast<unsigned>(privilege)) & 1U;
+}
+
+UserRecord DefaultUserRecord() {
+  UserRecord r;
+  r.Level = 2;
+  r.TermType = 1;  // "ANSI-BBS"
+  r.ScreenLines = 24;
+  r.Charset = 2;   // ISO Latin
+  r.TermFlags = kTermColours | kTermAttributes;
+  r.IdleMinutes = 10;
+  r.MemberCount = 1;
+  r.MemberListPos = 0;
+  r.MarkedCount = 0;
+  r.MarkedPos = kNoMarkedList;
+  SetUserFlag(r, UserFlag::kListNews, true);
+  SetUserFlag(r, UserFlag::kBulletin, true);
+  return r;
+}
+
+}  // namespace common
