@@ -49,6 +49,11 @@ bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& 
 bool MakeReadOnly(const std::filesystem::path& path) { return ChangeOwnerWrite(path, false); }
 bool MakeWritable(const std::filesystem::path& path) { return ChangeOwnerWrite(path, true); }
 
+bool IsReadOnly(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+}
+
 bool MakeDirectories(const std::filesystem::path& path) {
   if (IsDirectory(path)) return true;
   const std::filesystem::path parent = path.parent_path();

@@ -17,6 +17,8 @@ bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& 
 // Clears or restores the owner's write permission.
 bool MakeReadOnly(const std::filesystem::path& path);
 bool MakeWritable(const std::filesystem::path& path);
+// True when the owner's write permission is off (DOS read-only attribute).
+bool IsReadOnly(const std::filesystem::path& path);
 // Creates the directory and any missing parents; true when it exists afterwards.
 bool MakeDirectories(const std::filesystem::path& path);
 // Writes a directory's entry to disk, so a rename or create inside it survives a crash.

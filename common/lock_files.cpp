@@ -1,0 +1,88 @@
+// common/lock_files.cpp
+#include "common/lock_files.h"
+
+#include <string>
+
+#include "common/fatal_report.h"
+#include "common/file_access.h"
+#include "common/system_file.h"
+#include "platform/file/file.h"
+#include "platform/file/file_system.h"
+
+namespace common {
+namespace {
+
+bool createdProgramLock = false;
+bool markedDirty = false;
+
+std::filesystem::path PathOf(std::string_view name) { return std::filesystem::path(name); }
+
+}  // namespace
+
+bool LockPresent(std::string_view name) { return platform::Exists(PathOf(name)); }
+
+bool CreateProgramLock() {
+  std::optional<platform::File> lock = platform::File::CreateExclusive(PathOf(kProgramLockFile));
+  if (!lock) return false;
+  createdProgramLock = true;
+  return true;
+}
+
+void RemoveProgramLockIfOurs() {
+  if (!createdProgramLock) return;
+  platform::RemoveFile(PathOf(kProgramLockFile));
+  createdProgramLock = false;
+}
+
+void MarkDirty() {
+  if (markedDirty) return;
+  Creat(PathOf(kDirtyLockFile));
+  markedDirty = true;
+}
+
+bool MarkedDirtyThisRun() { return markedDirty; }
+
+void ClearDirty() {
+  markedDirty = false;
+  const std::filesystem::path p = PathOf(kDirtyLockFile);
+  if (platform::IsReadOnly(p)) return;
+  platform::RemoveFile(p);
+}
+
+std::optional<StartRefusal> TossStartChecks() {
+  if (LockPresent(kMaintLockFile))
+    return StartRefusal{"\r\n%%% System files may be corrupt, MAINT was not exited correctly.\r\n", 1};
+  if (LockPresent(kProgramLockFile))
+    return StartRefusal{"\r\n%%% Can not run toss when KVIX is running.\r\n", 1};
+  if (LockPresent(kDirtyLockFile))
+    return StartRefusal{"\r\n%%% System files may be corrupt, run KVIX to correct.\r\n", 1};
+  if (!platform::Exists(PathOf(kSystemFile)))
+    return StartRefusal{"\r\n%%% Can not find SYSTEM.DAT.\r\n", 1};
+  if (!CreateProgramLock()) return StartRefusal{"\r\n%%% Can not access datafiles.\r\n", 1};
+  return std::nullopt;
+}
+
+StoreState KvixStoreState() {
+  if (LockPresent(kMaintLockFile)) return StoreState::kMaintenance;
+  if (!LockPresent(kDirtyLockFile)) return StoreState::kNormal;
+  return StoreState::kNeedsRepair;
+}
+
+void RepairAndExit(const std::function<void()>& fixGit) {
+  CurrentPolicy().output(std::string(kRepairStartText) + "\n");
+  const std::filesystem::path dirty = PathOf(kDirtyLockFile);
+  platform::MakeReadOnly(dirty);
+  fixGit();
+  Creat(PathOf(kSysFixLockFile));
+  platform::MakeWritable(dirty);
+  markedDirty = true;  // the exit handler's ClearDirty removes it
+  ExitThroughPolicy(kKvixRepairExit);
+}
+
+bool TakeRepairNotice() {
+  if (!LockPresent(kSysFixLockFile)) return false;
+  platform::RemoveFile(PathOf(kSysFixLockFile));
+  return true;
+}
+
+}  // namespace common
