@@ -1,0 +1,116 @@
+// kvix/terminal/terminal_settings_dialogue.cpp: the terminal settings menu.
+// Texts are CP437: \x84 "ä", \x94 "ö", \x86 "å", \x8E "Ä", \x8F "Å", \x99 "Ö".
+#include "kvix/terminal/terminal_settings_dialogue.h"
+
+#include <algorithm>
+#include <span>
+
+namespace kvix::terminal {
+namespace {
+
+constexpr std::uint8_t kDirtyRecord = 0x01;
+
+const char* YesOrNo(bool yes) { return yes ? "Ja" : "Nej"; }
+
+int Clamped(std::uint8_t value, int count) { return std::min<int>(value, count - 1); }
+
+void ShowMenu(Output& out, const TerminalSettingsEdit& edit) {
+  const TerminalSettings& s = edit.settings;
+  out.ClearScreen();
+  out.SetColour(kSlotNormal);
+  out.OutPrintf("Terminalinst\x84llningar f\x94r %.*s\n\n", static_cast<int>(edit.userName.size()),
+                edit.userName.data());
+  out.OutHiPrintf(kSlotPrompt, kSlotValue, " 1) Terminaltyp            : ~%s~\n",
+                  kTermTypeNames[static_cast<std::size_t>(TermTypeOf(s))]);
+  out.OutHiPrintf(kSlotPrompt, kSlotValue, "    F\x84rger                 : ~%s~\n",
+                  YesOrNo(s.TermFlags & kTermColours));
+  out.OutHiPrintf(kSlotPrompt, kSlotValue, "    Attribut               : ~%s~\n",
+                  YesOrNo(s.TermFlags & kTermAttributes));
+  out.OutHiPrintf(kSlotPrompt, kSlotValue, " 2) DEL = BS               : ~%s~\n",
+                  YesOrNo(!(s.TermFlags & kTermDelNotBackspace)));
+  out.OutHiPrintf(kSlotPrompt, kSlotValue, " 3) Teckenset              : ~%s~\n",
+                  kCharsetNames[static_cast<std::size_t>(Clamped(s.Charset, kCharsetCount))]);
+  out.OutHiPrintf(kSlotPrompt, kSlotValue, " 4) Sk\x84rmh\x94jd              : ~%d~ rader\n",
+                  s.ScreenLines);
+  out.OutHiPrintf(kSlotPrompt, kSlotValue, " 5) Inaktivitetsutloggning : ~%d~ minuter\n",
+                  s.IdleMinutes);
+}
+
+void ChooseTermType(TerminalInput& in, TerminalSettings& s) {
+  const int type = in.ChooseItem(kTermTypeNames, Clamped(s.TermType, kTermTypeCount), "Terminaltyp ");
+  s.TermType = static_cast<std::uint8_t>(type);
+  const bool hadColours = s.TermFlags & kTermColours;
+  const bool hadAttributes = s.TermFlags & kTermAttributes;
+  s.TermFlags &= static_cast<std::uint8_t>(~(kTermColours | kTermAttributes));
+  const auto chosen = static_cast<TermType>(type);
+  if (chosen == TermType::kTty) return;
+  if ((chosen == TermType::kAnsiBbs || chosen == TermType::kAvatar0) &&
+      in.YesNo("F\x84rger   ", hadColours, 1) != 0) {
+    s.TermFlags |= kTermColours;
+    return;
+  }
+  if (in.YesNo("Attribut ", hadAttributes, 1) != 0) s.TermFlags |= kTermAttributes;
+}
+
+void ChooseCharset(Output& out, TerminalInput& in, TerminalSettingsEdit& edit) {
+  CharTables& tables = out.Tables();
+  const std::uint8_t sessionSet = tables.currentCharset;
+  out.OutStr("V\x84lj ett av nedanst\x86" "ende teckenset:\n\n");
+  SetCharset(tables, kCharsetAscii);
+  out.OutStr("1. ASCII     - \x8F\x8E\x99\x86\x84\x94\n");
+  SetCharset(tables, kCharsetIbm);
+  out.OutStr("2. IBM       - \x8F\x8E\x99\x86\x84\x94\n");
+  SetCharset(tables, kCharsetIsoLatin);
+  out.OutStr("3. ISO Latin - \x8F\x8E\x99\x86\x84\x94\n\n");
+  SetCharset(tables, sessionSet);
+  const std::span<const char* const> offered(kCharsetNames.data(), 3);
+  const int set = in.ChooseItem(offered, Clamped(edit.settings.Charset, 3), "Teckenset ");
+  edit.settings.Charset = static_cast<std::uint8_t>(set);
+  if (edit.isSessionUser) SetCharset(tables, edit.settings.Charset);
+}
+
+void ChooseScreenHeight(Output& out, TerminalInput& in, TerminalSettingsEdit& edit) {
+  const unsigned lines = in.EditInt(edit.settings.ScreenLines, 0, 234, "Sk\x84rmh\x94jd: ");
+  if (lines >= 1 && lines <= 9) return;  // too few to page by: the old height stays
+  edit.settings.ScreenLines = static_cast<std::uint8_t>(std::min(lines, 234u));
+  if (!edit.isSessionUser || !out.HasLine()) return;
+  out.State().screenHeight = edit.settings.ScreenLines;
+  out.State().savedScreenHeight = edit.settings.ScreenLines;
+}
+
+}  // namespace
+
+void EditTerminalSettings(Output& output, TerminalInput& input, TerminalSettingsEdit edit) {
+  for (;;) {
+    ShowMenu(output, edit);
+    output.SetColour(kSlotNormal);
+    output.OutChar('\n');
+    const int choice = input.AskNumber("V\x84lj 1-5 : ", 0);
+    if (choice < 0) return;
+    edit.userDirty |= kDirtyRecord;
+    TerminalSettings& s = edit.settings;
+    switch (choice) {
+      case 1:
+        ChooseTermType(input, s);
+        break;
+      case 2:
+        s.TermFlags ^= kTermDelNotBackspace;
+        break;
+      case 3:
+        ChooseCharset(output, input, edit);
+        break;
+      case 4:
+        ChooseScreenHeight(output, input, edit);
+        break;
+      case 5:
+        s.IdleMinutes = static_cast<std::uint8_t>(
+            std::min(input.EditInt(s.IdleMinutes, 3, 60, "Inaktivitetsutloggning: "), 60u));
+        break;
+      default:
+        break;  // not on the menu: shown again
+    }
+    if (edit.isSessionUser) output.SetTerminal(s);
+  }
+}
+
+}  // namespace kvix::terminal
