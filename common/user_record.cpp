@@ -3,16 +3,15 @@
 
 #include <cassert>
 #include <string_view>
+#include <utility>
 
 #include "common/byte_order.h"
 
 namespace common {
 namespace {
 
-// Field offsets and widths, named as in the layout at the top of the header.
-constexpr std::size_t kMemberListPtr = 0;
-constexpr std::size_t kReadBitsPtr = 4;
-constexpr std::size_t kUserDirty = 8;
+// Field offsets and widths, named as in the layout at the top of the header
+// (the in-memory fields at 0-8, 85-88 and 93 have none: they are always zero).
 constexpr std::size_t kLevel = 9;
 constexpr std::size_t kTermType = 10;
 constexpr std::size_t kScreenLines = 11;
@@ -35,9 +34,7 @@ constexpr std::size_t kIdleMinutes = 71;
 constexpr std::size_t kEditorChoice = 73;
 constexpr std::size_t kUserFlags = 75;
 constexpr std::size_t kPrivileges = 83;
-constexpr std::size_t kMarkedListPtr = 85;
 constexpr std::size_t kMarkedPos = 89;
-constexpr std::size_t kMarkedDirty = 93;
 constexpr std::size_t kRealName = 149;
 constexpr std::size_t kPassword = 185;
 constexpr std::size_t kAddress1 = 196;
@@ -68,17 +65,27 @@ void PutU24(std::span<std::byte> b, std::size_t at, std::uint32_t v) {
     PutU8(b, at + i, static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
 }
 
+// Bytes no field covers: settings of other programs, carried through as read.
+constexpr std::pair<std::size_t, std::size_t> kReserved[] = {
+    {29, 35}, {63, 71}, {72, 73}, {74, 75}, {78, 83}, {94, 149}, {327, kUserRecordSize}};
+
+bool IsReserved(std::size_t at) {
+  for (const auto& [from, to] : kReserved) {
+    if (at >= from && at < to) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::array<std::byte, kUserRecordSize> EncodeUser(const UserRecord& r) {
-  std::array<std::byte, kUserRecordSize> bytes = r.Image;
+  std::array<std::byte, kUserRecordSize> bytes{};
   const std::span<std::byte> b(bytes);
-  // In-memory fields: no address or flag of this run means anything on disk.
-  PutU32(b, kMemberListPtr, 0);
-  PutU32(b, kReadBitsPtr, 0);
-  PutU8(b, kUserDirty, 0);
-  PutU32(b, kMarkedListPtr, 0);
-  PutU8(b, kMarkedDirty, 0);
+  for (std::size_t i = 0; i < kUserRecordSize; ++i) {
+    if (IsReserved(i)) b[i] = r.Image[i];
+  }
+  // The in-memory fields (list pointers, dirty bits) stay zero: nothing of
+  // the run that writes the record means anything on disk.
 
   PutU8(b, kLevel, r.Level);
   PutU8(b, kTermType, r.TermType);
@@ -147,14 +154,11 @@ UserRecord DecodeUser(std::span<const std::byte> b) {
   r.Address3 = GetString(b, kAddress3, kNameWidth);
   r.Phone = GetString(b, kPhone, kPhoneWidth);
   r.LifeDays = GetU16(b, kLifeDays);
-  // Image keeps the reserved bytes; the in-memory fields are cleared so two
-  // decodes of one record compare equal whatever a writer left there.
-  const std::span<std::byte> image(r.Image);
-  PutU32(image, kMemberListPtr, 0);
-  PutU32(image, kReadBitsPtr, 0);
-  PutU8(image, kUserDirty, 0);
-  PutU32(image, kMarkedListPtr, 0);
-  PutU8(image, kMarkedDirty, 0);
+  // Image keeps only the reserved bytes, so a record compares equal to its
+  // own encoding decoded again, whatever the fields held when it was read.
+  for (std::size_t i = 0; i < kUserRecordSize; ++i) {
+    if (!IsReserved(i)) r.Image[i] = std::byte{0};
+  }
   return r;
 }
 

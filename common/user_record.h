@@ -25,6 +25,7 @@
 //     11 for Password).
 //  2. Bytes that no field covers (reserved) are kept in `Image` as read and
 //     written back unchanged, so settings of other programs survive.
+//  3. The in-memory fields (*) are written as zeros.
 #pragma once
 
 #include <array>
@@ -121,7 +122,8 @@ struct UserRecord {
   std::string Phone;
   std::uint16_t LifeDays = 0;              // 0 = never deleted for absence
 
-  // The record as last read (zeros for a new one); only its reserved bytes matter.
+  // The reserved bytes at their offsets as last read (zeros for a new
+  // record); every byte that a field covers is zero here.
   std::array<std::byte, kUserRecordSize> Image{};
 
   friend bool operator==(const UserRecord&, const UserRecord&) = default;
