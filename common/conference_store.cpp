@@ -59,6 +59,29 @@ class ConfFileSet {
   std::optional<File> head_, msg_, rights_;
 };
 
+void CreateConferenceFiles() {
+  Creat(kConfHeadFile);
+  Creat(kConfMsgFile);
+  Creat(kConfRightsFile);
+  File head = Open(kConfHeadFile, OpenMode::kWriteOnly);
+  File msg = Open(kConfMsgFile, OpenMode::kWriteOnly);
+  File rights = Open(kConfRightsFile, OpenMode::kWriteOnly);
+  const std::vector<std::byte> emptyTexts = EncodeTextList({});
+  const std::vector<std::byte> emptyRights = EncodeRightsList({});
+  for (std::uint16_t n = 0; n <= kLastConference; ++n) {
+    ConferenceRecord c;
+    c.ConfFlags = kConfErased;
+    c.TextListPos = static_cast<std::uint32_t>(n * emptyTexts.size());
+    c.RightsListPos = static_cast<std::uint32_t>(n * emptyRights.size());
+    Write(head, EncodeConference(c));
+    Write(msg, emptyTexts);
+    Write(rights, emptyRights);
+  }
+  Close(std::move(head));
+  Close(std::move(msg));
+  Close(std::move(rights));
+}
+
 ConferenceStore::ConferenceStore(const NameTable& names, StoreSession* session)
     : names_(names), session_(session) {}
 

@@ -47,6 +47,12 @@ inline constexpr std::uint8_t kCreatorRights = 31;
 // What an operator (level 9-10) gets under the administrative check.
 inline constexpr std::uint8_t kOperatorRights = 15;
 
+// The conference files of a fresh store in the current (system) directory,
+// whose "dat" directory exists: 769 erased records, each with its own empty
+// text list block and rights list block, so that no two conferences ever
+// share a list's room. Existing files are replaced.
+void CreateConferenceFiles();
+
 class ConferenceStore {
  public:
   // `names` is the program's name table; `session` may be null (no session:
