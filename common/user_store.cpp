@@ -8,6 +8,8 @@
 
 #include "common/file_access.h"
 #include "common/name_table.h"
+#include "common/system_file.h"
+#include "common/system_record.h"
 #include "common/user_lists.h"
 
 namespace common {
@@ -145,6 +147,12 @@ User NewUserFromDefault(std::uint16_t number, std::uint32_t now, std::uint16_t g
   }
   user.UserDirty = kUserChanged | kMembersChanged | kMembersMove;
   return user;
+}
+
+void CountNewUser(SystemRecord& system, std::uint16_t number) {
+  ++system.UserCount;
+  if (number > system.TopUser) system.TopUser = number;
+  SaveSystem(system, nullptr);
 }
 
 void CreateUserFiles(const UserRecord& defaultUser) {

@@ -57,6 +57,11 @@ std::optional<std::uint16_t> FindFreeUserNumber(
 // UserCount and TopUser are the caller's.
 User NewUserFromDefault(std::uint16_t number, std::uint32_t now, std::uint16_t gitCapacity);
 
+// The system record's side of a created user: UserCount + 1, TopUser raised
+// to `number` when higher (never lowered), and the record saved without the
+// GIT. Called after the user and its mailbox were saved.
+void CountNewUser(struct SystemRecord& system, std::uint16_t number);
+
 // The user files of a fresh store, in the current (system) directory, whose
 // "dat" directory exists: "dat/users.dat" with `defaultUser` as record 0,
 // "dat/names.dat" with 769 free records (27684 bytes), an empty

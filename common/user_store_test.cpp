@@ -15,6 +15,7 @@
 #include "common/fatal_report.h"
 #include "common/file_access.h"
 #include "common/name_table.h"
+#include "common/system_record.h"
 #include "common/user_lists.h"
 
 namespace common {
@@ -216,6 +217,21 @@ TEST_F(UserStoreTest, AFreeNumberHasNoNameAndAnErasedMailbox) {
   EXPECT_EQ(FindFreeUserNumber(names, [](std::uint16_t) { return true; }), 3);
   for (std::uint16_t n = 1; n <= 512; ++n) names.SetInMemory(n, "x");
   EXPECT_EQ(FindFreeUserNumber(names, [](std::uint16_t) { return true; }), std::nullopt);
+}
+
+TEST_F(UserStoreTest, ACreatedUserIsCountedAndTopUserNeverFalls) {
+  SystemRecord system;
+  system.DataVersion = 7;
+  system.GitCapacity = kCapacity;
+  const auto bytes = EncodeSystem(system);
+  std::ofstream("dat/system.dat", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  CountNewUser(system, 5);
+  CountNewUser(system, 3);  // a lower free number after deletions
+  const auto file = ReadWhole("dat/system.dat");
+  ASSERT_EQ(file.size(), 2283u);
+  EXPECT_EQ(U16At(file, 110), 2) << "UserCount";
+  EXPECT_EQ(U16At(file, 124), 5) << "TopUser";
 }
 
 TEST_F(UserStoreTest, AMissingShortOrUnwritableFileEndsTheRunWithTheReport) {
