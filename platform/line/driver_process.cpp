@@ -102,4 +102,6 @@ void DetachDone(bool ready) {
 
 long ProcessId() { return static_cast<long>(::getpid()); }
 
+bool AskToEnd(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), SIGTERM) == 0; }
+
 }  // namespace platform

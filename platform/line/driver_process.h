@@ -46,5 +46,7 @@ void Detach();
 void DetachDone(bool ready);
 
 long ProcessId();
+// Asks process `pid` to end (SIGTERM); false when there is no such process.
+bool AskToEnd(long pid);
 
 }  // namespace platform

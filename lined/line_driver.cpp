@@ -1,0 +1,125 @@
+// lined/line_driver.cpp: start-up, the loop, and the orderly stop.
+#include "lined/line_driver.h"
+
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "lined/driver_log.h"
+#include "lined/serial_port.h"
+#include "lined/telnet_port.h"
+#include "platform/line/driver_process.h"
+#include "platform/line/line_config.h"
+#include "platform/line/line_wire.h"
+#include "platform/line/socket.h"
+
+namespace lined {
+namespace {
+
+struct Ports {
+  std::vector<std::unique_ptr<DriverPort>> ports;
+  std::vector<std::filesystem::path> sockets;
+  ~Ports() {
+    ports.clear();
+    std::error_code ec;
+    for (const auto& path : sockets) std::filesystem::remove(path, ec);
+  }
+};
+
+std::unique_ptr<DriverPort> MakePort(int number, const platform::LinePortConfig& config,
+                                     platform::Descriptor programListener, DriverLog& log) {
+  const std::string name = "port " + std::to_string(number);
+  if (config.kind == platform::LineKind::kTelnet) {
+    std::string why;
+    auto tcp = platform::ListenTcp(config.listenHost, config.listenPort, &why);
+    if (!tcp) {
+      log.Write(name + ": cannot listen on " + config.listenHost + ":" + std::to_string(config.listenPort) + ": " + why);
+      return nullptr;
+    }
+    log.Write(name + ": telnet on " + config.listenHost + ":" + std::to_string(platform::LocalPort(tcp->Get())));
+    return std::make_unique<TelnetPort>(number, config, std::move(*tcp), std::move(programListener), log);
+  }
+  std::string why;
+  auto device = platform::SerialDevice::Open(config.device, config.speed, &why);
+  if (!device) log.Write(name + ": " + why + " (tried again when a program opens the port)");
+  else log.Write(name + ": serial on " + config.device);
+  return std::make_unique<SerialPort>(number, config, std::move(device), std::move(programListener), log);
+}
+
+bool OpenPorts(const std::filesystem::path& dir, const platform::LineConfig& config, DriverLog& log, Ports& out) {
+  for (const auto& [number, port] : config.ports) {
+    if (port.kind == platform::LineKind::kStdio) continue;  // the programs serve it themselves
+    const auto path = dir / platform::line_wire::SocketName(number);
+    std::string why;
+    auto listener = platform::ListenUnix(path, &why);
+    if (!listener) {
+      log.Write("port " + std::to_string(number) + ": " + why);
+      continue;
+    }
+    out.sockets.push_back(path);
+    if (auto p = MakePort(number, port, std::move(*listener), log)) out.ports.push_back(std::move(p));
+  }
+  return !out.ports.empty();
+}
+
+void Loop(Ports& ports, int signals, DriverLog& log) {
+  WaitSet set;
+  for (;;) {
+    set.Clear();
+    const std::size_t iSignal = set.Add(signals, true, false);
+    platform::Deadline next = platform::Deadline::Never();
+    for (auto& port : ports.ports) {
+      port->AddWaits(set);
+      next = platform::Deadline::Earliest(next, port->NextTimer());
+    }
+    platform::WaitFor(set.Entries(), next);
+    if (set.Readable(iSignal)) {
+      const int signal = platform::ReadSignal(signals);
+      if (signal != 0) {
+        log.Write("stopping on signal " + std::to_string(signal));
+        return;
+      }
+    }
+    for (auto& port : ports.ports) {
+      port->Handle(set);
+      if (port->NextTimer().Expired()) port->OnTimer();
+    }
+  }
+}
+
+}  // namespace
+
+int RunDriver(const DriverOptions& options) {
+  const auto& dir = options.systemDir;
+  long running = 0;
+  auto pidFile = platform::DriverPidFile::Acquire(dir / "lined.pid", &running);
+  if (!pidFile) {
+    if (running > 0) {
+      std::cerr << "lined: already running (pid " << running << ")\n";
+      return kExitAlreadyRunning;
+    }
+    std::cerr << "lined: cannot write " << (dir / "lined.pid").string() << "\n";
+    return kExitFailed;
+  }
+  if (!options.foreground) {
+    platform::Detach();
+    pidFile->WritePid();
+  }
+  const platform::Descriptor signals = platform::TerminationSignals();
+  DriverLog log(dir / "lined.log", options.foreground);
+  const platform::LineConfig config = platform::ReadLineConfig(dir);
+  for (const std::string& problem : config.problems) log.Write(problem);
+  Ports ports;
+  if (!OpenPorts(dir, config, log, ports)) {
+    log.Write("no port could be opened; not started");
+    platform::DetachDone(false);
+    return kExitFailed;
+  }
+  log.Write("started, pid " + std::to_string(platform::ProcessId()));
+  platform::DetachDone(true);
+  Loop(ports, signals.Get(), log);
+  log.Write("stopped");
+  return kExitOk;
+}
+
+}  // namespace lined

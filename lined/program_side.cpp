@@ -1,0 +1,219 @@
+// lined/program_side.cpp: attaching programs and moving messages to them.
+#include "lined/program_side.h"
+
+#include <array>
+
+#include "common/byte_order.h"
+#include "lined/driver_log.h"
+#include "platform/line/line_wire.h"
+#include "platform/line/socket.h"
+
+namespace lined {
+namespace wire = platform::line_wire;
+
+void ProgramSide::AddWaits(WaitSet& set, const LineEnd& end) {
+  iListener_ = set.Add(listener_.Get(), true, false);
+  iControl_ = set.Add(control_.Get(), true, !queue_.empty());
+  iOutput_ = set.Add(output_.Get(), end.CanTakeOutput(), false);
+}
+
+void ProgramSide::Handle(const WaitSet& set, LineEnd& end) {
+  if (set.Readable(iListener_)) Accept(end);
+  if (set.Readable(iControl_)) ReadControl(end);
+  Pump(end);
+}
+
+// Output is read whenever the line can take it, not only when poll said so:
+// the port may have made room during this turn.
+void ProgramSide::Pump(LineEnd& end) {
+  if (Attached() && end.CanTakeOutput()) ReadOutput(end);
+  if (Attached()) Flush();
+}
+
+void ProgramSide::Accept(LineEnd& end) {
+  for (;;) {
+    bool sameUser = false;
+    auto socket = platform::AcceptUnix(listener_.Get(), &sameUser);
+    if (!socket) return;
+    const auto refuse = [&](std::string_view why) {
+      std::string message(1, static_cast<char>(wire::kRefused));
+      message += why;
+      platform::SendMessage(socket->Get(), std::as_bytes(std::span(message)));
+      log_.Write("port " + std::to_string(port_) + ": program refused: " + std::string(why));
+    };
+    if (!sameUser) {
+      refuse("not the driver's user");
+      continue;
+    }
+    if (Attached()) {
+      refuse("port " + std::to_string(port_) + " is in use by another program");
+      continue;
+    }
+    // The first message must be the attach with the output stream.
+    std::array<std::byte, 16> buffer;
+    platform::Descriptor stream;
+    platform::IoResult r{};
+    for (int tries = 0; tries < 2; ++tries) {
+      r = platform::ReceiveMessage(socket->Get(), buffer, &stream);
+      if (!r.wouldBlock) break;
+      // The attach is sent right after connect; give it a moment to land.
+      platform::WaitReadable(socket->Get(), platform::Deadline::After(200));
+    }
+    if (r.bytes == 0 || static_cast<std::uint8_t>(buffer[0]) != wire::kAttach || !stream.IsOpen()) {
+      refuse("no attach");
+      continue;
+    }
+    control_ = std::move(*socket);
+    output_ = std::move(stream);
+    taken_ = reported_ = 0;
+    end.OnAttach();
+    MoveHeldInput();
+    Flush();
+  }
+}
+
+void ProgramSide::Detach(const char* why) {
+  control_.Reset();
+  output_.Reset();
+  // Input queued for the vanished program goes back to the held input, so the
+  // next program still sees what the caller typed (control messages are state
+  // that the next hello repeats).
+  std::string held;
+  for (const std::string& m : queue_)
+    if (!m.empty() && static_cast<std::uint8_t>(m[0]) == wire::kData) held.append(m, 1);
+  held_ = held + held_;
+  queue_.clear();
+  queuedBytes_ = 0;
+  log_.Write("port " + std::to_string(port_) + ": program detached (" + why + ")");
+}
+
+void ProgramSide::ReadControl(LineEnd& end) {
+  std::array<std::byte, wire::kMaxMessage> buffer;
+  while (Attached()) {
+    const platform::IoResult r = platform::ReceiveMessage(control_.Get(), buffer);
+    if (r.wouldBlock) return;
+    if (r.closed || r.bytes == 0) {
+      Detach("closed");
+      return;
+    }
+    const auto type = static_cast<std::uint8_t>(buffer[0]);
+    const bool flag = r.bytes > 1 && buffer[1] != std::byte{0};
+    const auto byte = static_cast<std::uint8_t>(r.bytes > 1 ? buffer[1] : std::byte{0});
+    switch (type) {
+      case wire::kDtr: end.OnDtr(flag); break;
+      case wire::kSpeed: end.OnSpeed(byte); break;
+      case wire::kFlow: end.OnFlow(byte); break;
+      case wire::kPurgeOutput:
+        DiscardOutput();
+        end.OnPurgeOutput();
+        ReportAllSent();
+        break;
+      case wire::kPurgeInput:
+        DiscardInput();
+        end.OnPurgeInput();
+        break;
+      case wire::kBreak: end.OnBreak(flag); break;
+      default: break;  // unknown requests are ignored, as a FOSSIL ignores unknown functions
+    }
+  }
+}
+
+void ProgramSide::ReadOutput(LineEnd& end) {
+  std::array<std::byte, 16384> buffer;
+  while (Attached() && end.CanTakeOutput()) {
+    const platform::IoResult r = platform::ReadSome(output_.Get(), buffer);
+    if (r.wouldBlock) return;
+    if (r.closed) {
+      Detach("output closed");
+      return;
+    }
+    taken_ += r.bytes;
+    end.OnOutput(std::span<const std::byte>(buffer.data(), r.bytes));
+  }
+}
+
+void ProgramSide::DiscardOutput() {
+  std::array<std::byte, 16384> buffer;
+  while (Attached()) {
+    const platform::IoResult r = platform::ReadSome(output_.Get(), buffer);
+    if (r.wouldBlock || r.closed) return;
+    taken_ += r.bytes;
+  }
+}
+
+void ProgramSide::DiscardInput() {
+  held_.clear();
+  std::deque<std::string> kept;
+  for (std::string& m : queue_) {
+    if (!m.empty() && static_cast<std::uint8_t>(m[0]) == wire::kData) queuedBytes_ -= m.size();
+    else kept.push_back(std::move(m));
+  }
+  queue_ = std::move(kept);
+}
+
+void ProgramSide::Enqueue(std::string message) {
+  queuedBytes_ += message.size();
+  queue_.push_back(std::move(message));
+}
+
+void ProgramSide::DeliverInput(std::span<const std::byte> bytes) {
+  if (bytes.empty()) return;
+  if (!Attached()) {
+    held_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return;
+  }
+  while (!bytes.empty()) {
+    const std::size_t n = std::min(bytes.size(), wire::kMaxPayload);
+    std::string message(1, static_cast<char>(wire::kData));
+    message.append(reinterpret_cast<const char*>(bytes.data()), n);
+    Enqueue(std::move(message));
+    bytes = bytes.subspan(n);
+  }
+}
+
+void ProgramSide::DeliverText(std::string_view text) { DeliverInput(std::as_bytes(std::span(text))); }
+
+void ProgramSide::MoveHeldInput() {
+  std::string held;
+  held.swap(held_);
+  DeliverText(held);
+}
+
+void ProgramSide::Send(std::uint8_t type, std::span<const std::byte> payload) {
+  if (!Attached()) return;
+  std::string message(1, static_cast<char>(type));
+  message.append(reinterpret_cast<const char*>(payload.data()), payload.size());
+  Enqueue(std::move(message));
+}
+
+void ProgramSide::SendText(std::uint8_t type, std::string_view text) { Send(type, std::as_bytes(std::span(text))); }
+
+void ProgramSide::ReportAllSent() {
+  if (!Attached() || reported_ == taken_) return;
+  reported_ = taken_;
+  std::array<std::byte, 8> payload{};
+  common::PutU32(payload, 0, static_cast<std::uint32_t>(taken_));
+  common::PutU32(payload, 4, static_cast<std::uint32_t>(taken_ >> 32));
+  // Only the latest count matters: replace one still waiting to go out.
+  if (!queue_.empty() && static_cast<std::uint8_t>(queue_.back()[0]) == wire::kSent) {
+    queuedBytes_ -= queue_.back().size();
+    queue_.pop_back();
+  }
+  Send(wire::kSent, payload);
+}
+
+void ProgramSide::Flush() {
+  while (Attached() && !queue_.empty()) {
+    const std::string& m = queue_.front();
+    const platform::IoResult r = platform::SendMessage(control_.Get(), std::as_bytes(std::span(m)));
+    if (r.wouldBlock) return;
+    if (r.closed) {
+      Detach("gone");
+      return;
+    }
+    queuedBytes_ -= m.size();
+    queue_.pop_front();
+  }
+}
+
+}  // namespace lined

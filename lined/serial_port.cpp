@@ -1,0 +1,138 @@
+// lined/serial_port.cpp: relaying between a program and a serial device.
+#include "lined/serial_port.h"
+
+#include <array>
+
+#include "common/byte_order.h"
+#include "lined/driver_log.h"
+#include "platform/line/line.h"
+#include "platform/line/line_wire.h"
+#include "platform/line/socket.h"
+
+namespace lined {
+namespace wire = platform::line_wire;
+
+namespace {
+// DCD has no poll on Linux: it is sampled this often, and output progress
+// of the device's own queue as well while a program waits for it.
+constexpr std::uint64_t kCarrierPollMs = 250;
+constexpr std::uint64_t kDrainPollMs = 20;
+constexpr std::uint8_t kFlowCtsRts = 0x02;
+}  // namespace
+
+SerialPort::SerialPort(int number, const platform::LinePortConfig& config,
+                       std::optional<platform::SerialDevice> device, platform::Descriptor programListener,
+                       DriverLog& log)
+    : number_(number),
+      config_(config),
+      device_(std::move(device)),
+      program_(number, std::move(programListener), log),
+      log_(log),
+      speedCode_(platform::SpeedCodeOf(config.speed).value_or(0x23)) {
+  if (device_) carrier_ = device_->Carrier();
+}
+
+void SerialPort::AddWaits(WaitSet& set) {
+  iDevice_ = WaitSet::kNone;
+  if (device_) iDevice_ = set.Add(device_->Fd(), program_.CanTakeInput(), !out_.empty());
+  program_.AddWaits(set, *this);
+}
+
+void SerialPort::Handle(const WaitSet& set) {
+  if (device_ && set.Readable(iDevice_)) ReadDevice();
+  program_.Handle(set, *this);
+  if (device_ && !out_.empty()) WriteDevice();
+  ReportIfSent();
+  program_.Pump(*this);
+}
+
+void SerialPort::OnTimer() {
+  CheckCarrier();
+  ReportIfSent();
+  program_.Pump(*this);
+  const bool waiting = device_ && (!out_.empty() || device_->OutputQueued() > 0);
+  nextPoll_ = platform::Deadline::After(waiting ? kDrainPollMs : kCarrierPollMs);
+}
+
+void SerialPort::CheckCarrier() {
+  const bool now = device_ && device_->Carrier();
+  if (now == carrier_) return;
+  carrier_ = now;
+  log_.Write(Name() + (now ? ": carrier up on " : ": carrier lost on ") + config_.device);
+  const std::byte b{static_cast<std::uint8_t>(now ? 1 : 0)};
+  program_.Send(wire::kCarrier, std::span(&b, 1));
+}
+
+void SerialPort::ReportIfSent() {
+  if (!device_ || (out_.empty() && device_->OutputQueued() == 0)) program_.ReportAllSent();
+}
+
+void SerialPort::ReadDevice() {
+  std::array<std::byte, 16384> buffer;
+  for (int turn = 0; turn < 4 && device_ && program_.CanTakeInput(); ++turn) {
+    const platform::IoResult r = platform::ReadSome(device_->Fd(), buffer);
+    if (r.wouldBlock) return;
+    if (r.closed) return DeviceFailed();
+    program_.DeliverInput(std::span<const std::byte>(buffer.data(), r.bytes));
+  }
+}
+
+void SerialPort::WriteDevice() {
+  const platform::IoResult r = platform::WriteSome(device_->Fd(), std::as_bytes(std::span(out_)));
+  if (r.closed) return DeviceFailed();
+  out_.erase(0, r.bytes);
+}
+
+void SerialPort::DeviceFailed() {
+  log_.Write(Name() + ": device " + config_.device + " failed; closed until the next open");
+  device_.reset();
+  out_.clear();
+  CheckCarrier();
+}
+
+void SerialPort::OnAttach() {
+  if (!device_) {
+    std::string why;
+    device_ = platform::SerialDevice::Open(config_.device, platform::SpeedOfCode(speedCode_), &why);
+    if (!device_) log_.Write(Name() + ": " + why);
+    CheckCarrier();
+  }
+  std::array<std::byte, 5> hello{};
+  common::PutU16(hello, 0, wire::kSignature);
+  common::PutU8(hello, 2, wire::kKindSerial);
+  common::PutU8(hello, 3, speedCode_);
+  common::PutU8(hello, 4, carrier_ ? 1 : 0);
+  program_.Send(wire::kHello, hello);
+}
+
+void SerialPort::OnDtr(bool on) {
+  if (device_) device_->SetDtr(on);
+}
+
+void SerialPort::OnSpeed(std::uint8_t code) {
+  speedCode_ = code;
+  if (device_) device_->SetSpeed(platform::SpeedOfCode(code));
+}
+
+void SerialPort::OnFlow(std::uint8_t bits) {
+  if (device_) device_->SetHardwareFlow((bits & kFlowCtsRts) != 0);
+}
+
+void SerialPort::OnPurgeOutput() {
+  out_.clear();
+  if (device_) device_->DiscardOutput();
+}
+
+void SerialPort::OnPurgeInput() {
+  if (device_) device_->DiscardInput();
+}
+
+void SerialPort::OnBreak(bool on) {
+  if (device_) device_->SetBreak(on);
+}
+
+void SerialPort::OnOutput(std::span<const std::byte> bytes) {
+  out_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+}  // namespace lined
