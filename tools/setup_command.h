@@ -1,0 +1,18 @@
+// tools/setup_command.h: the command line of kvixsetup.
+//   kvixsetup init DIR [--git-capacity N]
+//   kvixsetup show DIR
+//   kvixsetup set DIR KEY VALUE
+//   kvixsetup apply DIR FILE
+//   kvixsetup check DIR
+// Exit codes: 0 done, 1 refused or failed (nothing written), 2 usage.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tools {
+
+int RunSetup(std::span<const std::string_view> args, std::string& out, std::string& err);
+
+}  // namespace tools
