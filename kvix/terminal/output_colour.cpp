@@ -1,9 +1,9 @@
 // kvix/terminal/output_colour.cpp: colour slots and the sequences that bring
 // the caller's terminal to a slot's colour, sending only the differences.
+#include "kvix/terminal/output.h"
+
 #include <cassert>
 #include <string>
-
-#include "kvix/terminal/output.h"
 
 namespace kvix::terminal {
 namespace {

@@ -1,10 +1,10 @@
 // kvix/terminal/output_paging.cpp: the page pause, the caller's abort keys and
 // the carrier, the three things that can stop a long output.
+#include "kvix/terminal/output.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-
-#include "kvix/terminal/output.h"
 
 namespace kvix::terminal {
 namespace {

@@ -3,9 +3,9 @@
 // caller gets an escape sequence, the console's cursor moves by the same
 // amount. Short moves (up to 4 columns) are backspaces or rewrites, which
 // every terminal understands and which cost no more bytes.
-#include <algorithm>
-
 #include "kvix/terminal/output.h"
+
+#include <algorithm>
 
 namespace kvix::terminal {
 namespace {
