@@ -52,7 +52,7 @@ TEST(DosPathTest, DirectorySettings) {
     const char* setting;
     const char* path;
   };
-  for (const Case& c : {Case{"", "."}, Case{"C:\\LOGS\\", "LOGS/"}, Case{"c:", "."},
+  for (const Case& c : {Case{"", "."}, Case{"C:\\LOGS\\", "/LOGS/"}, Case{"LOGS\\", "LOGS/"}, Case{"c:", "."},
                         Case{"log/", "log/"}, Case{"\\var\\log\\kvix\\", "/var/log/kvix/"}}) {
     SCOPED_TRACE(c.setting);
     EXPECT_EQ(DirectorySetting(c.setting), fs::path(c.path));
@@ -83,7 +83,7 @@ TEST_F(BoardLogTest, LongMessagesAreCutNotOverrun) {
 
 TEST_F(BoardLogTest, SwitchedOffTouchesNoFile) {
   InstallLogSettings({dir_.string(), false});
-  Log(kLogBanner, "");
+  Log(kLogBanner, "%s", "");
   Log(kLogUser, "User %s logged on\r\n", "x");
   EXPECT_FALSE(fs::exists(dir_ / "KVIX.LOG"));
 }

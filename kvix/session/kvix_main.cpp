@@ -1,2 +1,4 @@
 // kvix/session/kvix_main.cpp: the board program.
-int main() { return 2; }
+#include "kvix/session/main_loop.h"
+
+int main(int argc, char** argv) { return kvix::session::RunBoard(argc, argv); }

@@ -1,0 +1,13 @@
+// kvix/session/board_line.h: the caller's line of this run, opened by init
+// and closed by the exit handler; a console session keeps it without a port.
+#pragma once
+
+#include "platform/line/line.h"
+
+namespace kvix::session {
+
+// Created on first use for the current directory, which is the system
+// directory from the command line on (the driver's sockets live there).
+platform::Line& BoardLine();
+
+}  // namespace kvix::session

@@ -1,0 +1,158 @@
+// kvix/session/command_line.cpp
+#include "kvix/session/command_line.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "common/charset_tables.h"
+#include "common/file_access.h"
+#include "kvix/session/dos_path.h"
+#include "kvix/session/exit_codes.h"
+#include "kvix/session/number_reading.h"
+#include "kvix/session/quit.h"
+#include "kvix/session/startup_output.h"
+#include "kvix/session/text_case.h"
+#include "kvix/session/text_trim.h"
+#include "kvix/session/version_banner.h"
+#include "platform/time/clock.h"
+
+namespace kvix::session {
+namespace {
+
+constexpr std::uint32_t kMaxPort = 255;
+
+StartupRefusal Refuse(std::string text) { return {std::move(text), kExitCommandLine}; }
+
+std::string Cut(std::string text, std::size_t limit) {
+  if (text.size() > limit) text.resize(limit);
+  return text;
+}
+
+// Applies one option; the index moves past a consumed -u name.
+std::optional<StartupRefusal> ApplyOption(std::span<const std::string_view> args, std::size_t& i,
+                                          ProgramSettings& s, std::uint32_t now) {
+  const std::string_view option = args[i];
+  const char letter = option.size() > 1 ? static_cast<char>(option[1] | 0x20) : '\0';
+  const std::optional<std::uint32_t> value =
+      option.size() > 2 ? ReadWholeUnsigned(option.substr(2)) : std::nullopt;
+  switch (letter) {
+    case '?':
+      return Refuse("\n" + VersionBannerText() + std::string(kUsageText) + "\n");
+    case 'a':
+      s.frontEndPort = 1;
+      return std::nullopt;
+    case 'b':
+      if (!value) return Refuse("Invalid baudrate.\n");
+      s.lineSpeed = *value;
+      return std::nullopt;
+    case 'l':
+      return std::nullopt;
+    case 'n':
+      s.hangupAtLogout = false;
+      return std::nullopt;
+    case 'p':
+      if (!value || *value > kMaxPort) return Refuse("Invalid port.\n");
+      s.linePort = static_cast<std::uint16_t>(*value);
+      return std::nullopt;
+    case 't':
+      if (!value) return Refuse("Invalid time limit.\n");
+      // Saturates: a limit beyond the clock's range means no limit, not a wrapped one.
+      s.externalLimit = *value > (UINT32_MAX - now) / 60u ? UINT32_MAX : now + *value * 60u;
+      return std::nullopt;
+    case 'u': {
+      const std::string_view name = i + 1 < args.size() ? TrimmedView(args[i + 1]) : "";
+      if (name.empty()) return Refuse("Username not supplied.\n");
+      s.argBuffer = Cut(std::string(name), kArgBufferLimit);
+      ++i;
+      return std::nullopt;
+    }
+    default:
+      return Refuse("\n" + VersionBannerText() + "\nUnknown flag: " + std::string(option) + "\n" +
+                    std::string(kUsageText) + "\n");
+  }
+}
+
+// Reads "ulcase.dat" as the case tables: a missing file is fatal, a short
+// one leaves the entries it does not reach at 0.
+void LoadCaseTables() {
+  std::vector<std::byte> bytes(common::kCaseFileSize, std::byte{0});
+  common::File file = common::Open(common::kCaseFileName, common::OpenMode::kReadOnly);
+  common::Read(file, bytes);
+  common::Close(std::move(file));
+  InstallCaseTables(*common::DecodeCaseTables(bytes));
+}
+
+std::string CurrentDirectory() {
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  return ec ? std::string() : Cut(cwd.string(), kDirTextLimit);
+}
+
+// The system directory from KVIX (a drive prefix means nothing here); ends
+// the program when it cannot be entered.
+void EnterSystemDirectory(ProgramSettings& s) {
+  const char* kvix = std::getenv("KVIX");
+  if (kvix == nullptr) {
+    s.systemDir = CurrentDirectory();
+    return;
+  }
+  s.systemDir = Cut(kvix, kDirTextLimit);
+  if (s.systemDir.size() >= 2 && s.systemDir[1] == ':' && s.systemDir[0] >= 'a' &&
+      s.systemDir[0] <= 'z')
+    s.systemDir[0] = static_cast<char>(s.systemDir[0] - 'a' + 'A');
+  std::error_code ec;
+  std::filesystem::current_path(DirectorySetting(s.systemDir), ec);
+  if (ec) {
+    ShowStartupText("Can not change to directory '" + s.systemDir + "'\n");
+    Quit(kExitNoDirectory);
+  }
+}
+
+}  // namespace
+
+std::string VersionBannerText() {
+  return std::string(kVersionLine) + std::string(kRightsLine) + "\n";
+}
+
+ParsedOptions ParseOptions(std::span<const std::string_view> args, ProgramSettings s,
+                           std::uint32_t now) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i].empty() || (args[i][0] != '-' && args[i][0] != '/')) continue;
+    if (auto refusal = ApplyOption(args, i, s, now)) return {s, std::move(refusal)};
+  }
+  if (s.frontEndPort != 0) {
+    if (s.linePort == 0) return {s, Refuse("Port not supplied.\n")};
+    s.frontEndPort = static_cast<std::uint8_t>(s.linePort & 0xFF);
+    s.lineSpeed = 0;
+    s.linePort = 0;
+    s.argBuffer.clear();
+  } else if (s.lineSpeed == 0 || s.linePort == 0) {
+    s.hangupAtLogout = false;
+    s.lineSpeed = 0;
+    s.linePort = 0;
+  }
+  return {s, std::nullopt};
+}
+
+void ParseCommandLine(int argc, char** argv) {
+  ProgramSettings& s = Program();
+  s.argBuffer.clear();
+  s.startDir = CurrentDirectory();
+  EnterSystemDirectory(s);
+  LoadCaseTables();
+  const std::uint32_t now = platform::NowSeconds();
+  s.externalLimit = now + kRunLimitSeconds;
+  s.sessionEnd = now + kLoginPhaseSeconds;
+
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  ParsedOptions parsed = ParseOptions(args, s, now);
+  s = parsed.settings;
+  if (parsed.refusal) {
+    ShowStartupText(parsed.refusal->text);
+    Quit(parsed.refusal->exitCode);
+  }
+}
+
+}  // namespace kvix::session

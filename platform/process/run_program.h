@@ -1,0 +1,34 @@
+// platform/process/run_program.h: running another program and waiting for it.
+//
+// A program is executed directly (fork and execv), never through a shell: the
+// words of a Command reach the program as they are, so no text inside them
+// is ever parsed again. The program is found along PATH when the name has no
+// "/"; a DOS name ("HOOK.EXE", ".COM", ".BAT") is also found by its lower-case
+// name without the extension.
+// Invariants:
+//  1. The child inherits the standard descriptors and nothing else that this
+//     process opened with close-on-exec (all platform descriptors are).
+//  2. RunProgram returns only after the child has ended: no zombie is left.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct Command {
+  std::string program;
+  std::vector<std::string> args;  // argv[1..]
+};
+
+// The file that would run for `name`: "" when the name is not found.
+std::optional<std::filesystem::path> FindProgram(std::string_view name);
+
+// The program's exit code (0-255); -1 when it could not be run (not found,
+// not executable) or ended by a signal.
+int RunProgram(const Command& command);
+
+}  // namespace platform
