@@ -15,6 +15,7 @@
 #include "kvix/session/text_case.h"
 #include "kvix/session/text_trim.h"
 #include "kvix/session/version_banner.h"
+#include "kvix/terminal/char_tables.h"
 #include "platform/time/clock.h"
 
 namespace kvix::session {
@@ -141,6 +142,10 @@ void ParseCommandLine(int argc, char** argv) {
   s.startDir = CurrentDirectory();
   EnterSystemDirectory(s);
   LoadCaseTables();
+  // Typed command words reach the board with the 7-bit letters until the
+  // caller's own character set is known.
+  kvix::terminal::BuildInTable(kvix::terminal::ProcessCharTables().inTable,
+                               kvix::terminal::kCharsetAscii, true);
   const std::uint32_t now = platform::NowSeconds();
   s.externalLimit = now + kRunLimitSeconds;
   s.sessionEnd = now + kLoginPhaseSeconds;

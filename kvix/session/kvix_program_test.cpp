@@ -37,9 +37,25 @@ void WriteBytes(const fs::path& p, std::span<const std::byte> bytes) {
   WriteAll(p, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-// A store as the setup program leaves it: system record and GIT, names,
-// case tables and empty text files.
+fs::path SetupProgram() { return fs::path(BBS_BINARY_DIR) / "bin" / "kvixsetup"; }
+
+// Sets `DataVersion`, the little-endian u16 at offset 0 of "dat/system.dat".
+void PatchDataVersion(const fs::path& dir, std::uint16_t version) {
+  std::fstream f(dir / "dat/system.dat", std::ios::binary | std::ios::in | std::ios::out);
+  const char bytes[2] = {static_cast<char>(version & 0xFF), static_cast<char>(version >> 8)};
+  f.write(bytes, 2);
+}
+
+// A store as the setup program leaves it; without the setup program, the
+// least the board opens: system record and GIT, names, case tables and
+// empty text files, logging into the system directory.
 void MakeStore(const fs::path& dir, std::uint16_t dataVersion) {
+  if (fs::exists(SetupProgram())) {
+    ASSERT_EQ(platform::RunProgram({SetupProgram().string(), {"init", dir.string()}}), 0);
+    ASSERT_EQ(platform::RunProgram({SetupProgram().string(), {"set", dir.string(), "dir.log", ""}}), 0);
+    PatchDataVersion(dir, dataVersion);
+    return;
+  }
   fs::create_directories(dir / "dat");
   common::SystemRecord record;
   record.DataVersion = dataVersion;
@@ -153,9 +169,9 @@ TEST_F(KvixProgramTest, StoreAndLockRefusals) {
        "SYSTEM.DAT does not exist, please run SETUP\n", false},
       {"another run holds the lock", [&] { WriteAll(store_ / "KVIX.LCK", ""); }, 38,
        "KVIX: not a multiuser system.\n", true},
-      {"data version 6", [&] { MakeStore(store_, 6); }, 33,
+      {"data version 6", [&] { PatchDataVersion(store_, 6); }, 33,
        "Data version 6 not supported, v7-v7 is required.\n", false},
-      {"data version 8", [&] { MakeStore(store_, 8); }, 33,
+      {"data version 8", [&] { PatchDataVersion(store_, 8); }, 33,
        "Data version 8 not supported, v7-v7 is required.\n", false},
       {"maintenance", [&] {
          WriteAll(store_ / "maint.lck", "");
@@ -167,6 +183,7 @@ TEST_F(KvixProgramTest, StoreAndLockRefusals) {
     SCOPED_TRACE(c.name);
     fs::remove_all(store_);
     MakeStore(store_, 7);
+    fs::remove(store_ / "lined.cfg");  // no line driver serves port 1
     c.prepare();
     const ProgramRun run = Kvix(std::string(c.name) == "no driver for the port" ? "-p1 -b2400" : "");
     EXPECT_EQ(run.exitCode, c.exitCode);

@@ -1,6 +1,10 @@
 // kvix/session/std_message.cpp
 #include "kvix/session/std_message.h"
 
+#include <string>
+
+#include "kvix/terminal/process_output.h"
+
 namespace kvix::session {
 namespace {
 
@@ -30,6 +34,13 @@ constexpr std::string_view kMessages[kStdMessageCount] = {
 std::string_view StdMessageText(int code) {
   if (code < 0 || code >= kStdMessageCount) return kMessages[kInvalidCode];
   return kMessages[code];
+}
+
+void StdMessage(int code, bool errorColour) {
+  namespace term = kvix::terminal;
+  term::SetColour(errorColour ? term::kSlotError : term::kSlotNormal);
+  term::OutPrintf("%s.\n", std::string(StdMessageText(code)).c_str());
+  if (errorColour) term::SetColour(term::kSlotNormal);
 }
 
 }  // namespace kvix::session

@@ -1,13 +1,12 @@
 // kvix/session/text_case.cpp
 #include "kvix/session/text_case.h"
 
+#include "kvix/terminal/char_tables.h"
+
 namespace kvix::session {
 namespace {
 
-common::CaseTables& Tables() {
-  static common::CaseTables tables = common::DefaultCaseTables();
-  return tables;
-}
+kvix::terminal::CharTables& Tables() { return kvix::terminal::ProcessCharTables(); }
 
 unsigned char At(std::string_view s, std::size_t i) {
   return i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
@@ -15,8 +14,9 @@ unsigned char At(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-void InstallCaseTables(const common::CaseTables& tables) { Tables() = tables; }
-const common::CaseTables& ActiveCaseTables() { return Tables(); }
+void InstallCaseTables(const common::CaseTables& tables) {
+  kvix::terminal::InstallCaseTables(Tables(), tables);
+}
 
 unsigned char ToLowerChar(unsigned char c) { return Tables().LowerTable[c]; }
 unsigned char ToUpperChar(unsigned char c) { return Tables().UpperTable[c]; }

@@ -4,7 +4,8 @@
 // Every comparison "without regard to case" in the board compares the
 // LowerTable forms of the characters as unsigned values 0-255, so texts sort
 // by their lower-cased CP437 codes. The start-up installs the tables read
-// from "ulcase.dat"; until then the built-in default tables are in force.
+// from "ulcase.dat" into the board's character tables; until then the
+// built-in default tables are in force.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,6 @@
 namespace kvix::session {
 
 void InstallCaseTables(const common::CaseTables& tables);
-const common::CaseTables& ActiveCaseTables();
 
 unsigned char ToLowerChar(unsigned char c);
 unsigned char ToUpperChar(unsigned char c);
