@@ -1,0 +1,104 @@
+// toss/conversion.cpp
+#include "toss/conversion.h"
+
+namespace toss {
+namespace {
+
+constexpr std::uint8_t kInvertedQuestion = 0xA8;
+
+struct Pair {
+  std::uint8_t from, to;
+};
+
+constexpr Pair kIsoLatin[] = {{0xE5, 0x86}, {0xE4, 0x84}, {0xF6, 0x94}, {0xC5, 0x8F},
+                              {0xC4, 0x8E}, {0xD6, 0x99}, {0xFC, 0x81}, {0xDC, 0x9A},
+                              {0xE9, 0x82}, {0xC9, 0x90}};
+constexpr Pair kSwedish7[] = {{0x7D, 0x86}, {0x7B, 0x84}, {0x7C, 0x94}, {0x5D, 0x8F},
+                              {0x5B, 0x8E}, {0x5C, 0x99}, {0x7E, 0x81}, {0x5E, 0x9A},
+                              {0x60, 0x82}, {0x40, 0x90}};
+
+struct CharsetName {
+  std::string_view name;
+  std::size_t compared;
+  int mode;
+};
+
+constexpr CharsetName kCharsets[] = {
+    {"SWEDISH", 7, 0}, {"IBMPC", 5, 1},   {"IBM", 4, 1},     {"PC-8", 4, 1}, {"CP437", 5, 1},
+    {"ASCII", 5, 0},   {"ISO-11", 6, 0},  {"LATIN-1", 7, 2}, {"ATARI", 5, 1},
+};
+
+}  // namespace
+
+ByteTable BuildInboundTable(int mode, bool sevenBit) {
+  ByteTable t{};
+  for (unsigned c = 0; c < 256; ++c) t[c] = static_cast<std::uint8_t>(c);
+  for (unsigned c = 2; c < 32; ++c)
+    if (c != '\r') t[c] = kInvertedQuestion;
+  t[127] = kInvertedQuestion;
+  t[255] = kInvertedQuestion;
+  if (mode == 1) return t;
+  for (Pair p : kIsoLatin) t[p.from] = p.to;
+  if (mode == 0 && sevenBit)
+    for (Pair p : kSwedish7) t[p.from] = p.to;
+  return t;
+}
+
+std::optional<int> CharsetMode(std::string_view word) {
+  for (const CharsetName& c : kCharsets) {
+    // The name with its NUL is compared over the entry's length, so "IBM"
+    // (length 4) matches only the whole word.
+    bool match = true;
+    for (std::size_t i = 0; i < c.compared && match; ++i) {
+      const char want = i < c.name.size() ? c.name[i] : '\0';
+      const char have = i < word.size() ? word[i] : '\0';
+      match = want == have;
+    }
+    if (match) return c.mode;
+  }
+  return std::nullopt;
+}
+
+InboundConverter::InboundConverter()
+    : names_(BuildInboundTable(0, true)), current_(names_), mode_(0), sevenBit_(true) {}
+
+void InboundConverter::SetConversion(int mode, bool sevenBit) {
+  if (mode == mode_ && sevenBit == sevenBit_) return;
+  mode_ = mode;
+  sevenBit_ = sevenBit;
+  current_ = (mode == 0 && sevenBit) ? names_ : BuildInboundTable(mode, sevenBit);
+}
+
+void ConvertBody(std::string& body, const ByteTable& table) {
+  bool kludge = false;
+  for (char& ch : body) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\r') {
+      kludge = false;
+      continue;
+    }
+    if (c == 0x01) {
+      kludge = true;
+      continue;
+    }
+    if (!kludge) ch = static_cast<char>(table[c]);
+  }
+}
+
+void ConvertText(std::string& text, const ByteTable& table) {
+  for (char& ch : text) ch = static_cast<char>(table[static_cast<unsigned char>(ch)]);
+}
+
+std::optional<ByteTable> BuildOutboundTable(int charset, std::span<const std::uint8_t> outTab) {
+  if (charset < 0 || charset > 2) return std::nullopt;
+  ByteTable t{};
+  for (unsigned c = 0; c < 256; ++c) t[c] = static_cast<std::uint8_t>(c);
+  t[127] = 0;
+  if (charset == 1) return t;
+  const std::size_t block = charset == 0 ? 0 : 128;
+  for (std::size_t k = 0; k < 128 && block + k < outTab.size(); ++k)
+    t[128 + k] = outTab[block + k];
+  return t;
+}
+
+}  // namespace toss

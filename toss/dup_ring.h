@@ -1,0 +1,60 @@
+// toss/dup_ring.h: the ring of duplicate keys "dat/dups.dat".
+//
+// File layout (little-endian): 0 u16 N (at most 10 000), then N keys of 6
+// bytes, oldest first: 0 u16 Crc16 of the message's 168-byte name block,
+// 2 u16 RotSum of it, 4 u16 conference number.
+//
+// Invariants between any two calls:
+//  1. Every key of the file and every key added this run is in the lookup
+//     set, so IsDup answers in constant time, an empty ring included.
+//  2. A key is added at most once: IsDup adds the keys it did not find.
+//  3. SaveDups writes the newest 10 000 keys, oldest first: the file's
+//     newest ones, then this run's; a run that added more than 10 000 keeps
+//     its newest 10 000.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <unordered_set>
+#include <vector>
+
+namespace toss {
+
+inline constexpr std::size_t kDupRingCapacity = 10000;
+inline constexpr std::size_t kNameBlockSize = 168;
+
+struct DupKey {
+  std::uint16_t crc = 0, sum = 0, conference = 0;
+  friend bool operator==(const DupKey&, const DupKey&) = default;
+};
+
+// The key of a message: the hashes of its name block and its area's conference.
+DupKey MakeDupKey(std::span<const std::byte, kNameBlockSize> nameBlock, std::uint16_t conference);
+
+class DupRing {
+ public:
+  // Reads the file, creating an empty one when it is missing. False when the
+  // file can neither be read nor created.
+  [[nodiscard]] bool LoadDups(const std::filesystem::path& path);
+  bool IsDup(const DupKey& key);
+  // Writes the ring back when this run added keys. False on a write failure.
+  [[nodiscard]] bool SaveDups();
+
+  std::size_t FileKeys() const { return fileKeys_.size(); }
+  std::size_t RunKeys() const { return runKeys_.size(); }
+
+ private:
+  struct KeyHash {
+    std::size_t operator()(const DupKey& k) const {
+      return (static_cast<std::size_t>(k.crc) << 32) ^ (static_cast<std::size_t>(k.sum) << 16) ^
+             k.conference;
+    }
+  };
+  std::filesystem::path path_;
+  std::vector<DupKey> fileKeys_;  // oldest first
+  std::vector<DupKey> runKeys_;
+  std::unordered_set<DupKey, KeyHash> all_;
+};
+
+}  // namespace toss

@@ -1,0 +1,42 @@
+// toss/echo_export.h: the scan run's export of new texts of the echo
+// conferences. A text written here is exported once to each echo
+// conference it was written to, in the run that first finds it; its
+// exported flag (FidoAttr 0008h) keeps later runs from sending it again.
+// Texts imported from FidoNet and deleted texts are never exported.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/conference_record.h"
+#include "common/text_header.h"
+#include "toss/conversion.h"
+#include "toss/toss_context.h"
+
+namespace toss {
+
+class EchoExporter {
+ public:
+  explicit EchoExporter(TossContext& ctx);
+  void ScanAreas();
+  void ExportConference(common::ConferenceRecord& conference,
+                        const std::vector<std::uint16_t>& list);
+  void BuildEchoMessage(std::uint16_t index, const common::TextHeader& header,
+                        const common::ConferenceRecord& conference);
+
+ private:
+  bool SelectOutTable(int charset);
+
+  TossContext& ctx_;
+  std::vector<bool> exportedThisRun_;
+  std::optional<ByteTable> outTable_;
+  int outCharset_ = -1;
+};
+
+// "KVIX .9" from the board's ProgramStamp (major, minor without trailing
+// zeros, revision letter), as written after "PID: ".
+std::string ProgramVersion(std::uint32_t stamp);
+
+}  // namespace toss

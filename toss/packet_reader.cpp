@@ -1,0 +1,604 @@
+// toss/packet_reader.cpp
+#include "toss/packet_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "common/byte_order.h"
+#include "common/msgid_index.h"
+#include "toss/echo_sender.h"
+#include "toss/message_date.h"
+#include "toss/packet_header.h"
+#include "toss/parse_node.h"
+#include "toss/toss_log.h"
+
+namespace toss {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kTextLimit = 31999;  // characters kept of one message
+constexpr std::size_t kLineLimit = 4096;   // characters of one line examined
+constexpr std::uint16_t kAttrMask = 0xF001;
+constexpr std::uint16_t kAttrReceiptRequest = 0x1000;
+constexpr std::uint16_t kAttrInTransit = 0x0020;
+constexpr std::uint16_t kAttrKillSent = 0x0080;
+
+struct Message {
+  common::TextHeader header;
+  FidoAddress origin;  // the sender, into FidoAddr when stored
+  FidoAddress destination;
+  std::array<std::byte, kNameBlockSize> names{};
+  std::string text;
+  bool cut = false;
+  DupKey dupKey;
+  std::uint16_t midCrc = 0, midSum = 0;
+  bool hasMsgid = false;
+  bool originSeen = false, intlSeen = false, toptSeen = false, fmptSeen = false;
+  bool doNotStore = false, receiptRequested = false, skip = false;
+  bool netmail = false, dupeToDupeConf = false, forNetmailDirectory = false;
+  bool anyLineEnded = false;
+  std::size_t afterOrigin = 0;
+  int lines = 0;
+};
+
+std::string_view NameField(const Message& m, std::size_t at) {
+  return reinterpret_cast<const char*>(m.names.data()) + at;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string_view SkipBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return s;
+}
+
+// The value of a kludge: what follows the colon after its name.
+std::string_view AfterColon(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  return colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+}
+
+// Reads "z:n/f.p" (three or four numbers) as the address parts that were there.
+int ScanAddress(std::string_view s, FidoAddress& out) {
+  char buf[64] = {};
+  std::memcpy(buf, s.data(), std::min(s.size(), sizeof buf - 1));
+  short z = 0, n = 0, f = 0, p = 0;
+  const int got = std::sscanf(buf, "%hd:%hd/%hd.%hd", &z, &n, &f, &p);
+  if (got >= 3) out = {static_cast<std::uint16_t>(z), static_cast<std::uint16_t>(n),
+                       static_cast<std::uint16_t>(f), got == 4 ? static_cast<std::uint16_t>(p)
+                                                               : std::uint16_t{0}};
+  return got;
+}
+
+std::uint16_t NumberAfter(std::string_view line, std::size_t nameLength) {
+  // The kludge name, one separator, then the number.
+  if (line.size() <= nameLength + 1) return 0;
+  char buf[16] = {};
+  const std::string_view rest = line.substr(nameLength + 1, sizeof buf - 1);
+  std::memcpy(buf, rest.data(), rest.size());
+  unsigned v = 0;
+  if (std::sscanf(buf, "%u", &v) != 1) return 0;
+  return static_cast<std::uint16_t>(v);
+}
+
+void ParseAddressList(std::string_view list, NodeList& out) {
+  FidoAddress running;
+  while (!list.empty()) {
+    list = SkipBlanks(list);
+    const std::size_t end = list.find(' ');
+    const std::string_view token = list.substr(0, end);
+    if (!token.empty()) {
+      ParseNode(token, running);
+      out.push_back({running.net, running.node});
+    }
+    if (end == std::string_view::npos) break;
+    list.remove_prefix(end);
+  }
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool ReadString(std::FILE* f, char* out, std::size_t max) {
+  std::size_t n = 0;
+  while (n < max) {
+    const int c = std::getc(f);
+    if (c == EOF) {
+      out[n] = '\0';
+      return false;
+    }
+    if (c == 0 || c == '\r') break;
+    if (c == '\n' || c == 0x8D) continue;
+    out[n++] = static_cast<char>(c);
+  }
+  out[n] = '\0';
+  return true;
+}
+
+void PacketReader::TossPackets() {
+  struct Found {
+    fs::path path;
+    fs::file_time_type time;
+  };
+  std::vector<Found> files;
+  std::error_code ec;
+  const fs::path dir = ctx_.inboundDir.empty() ? fs::path(".") : fs::path(ctx_.inboundDir);
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext.size() != 4) continue;
+    std::string upper = ext;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper != ".PKT" || !entry.is_regular_file(ec)) continue;
+    files.push_back({entry.path(), entry.last_write_time(ec)});
+  }
+  if (files.size() > 1) TossPrint("\r\n\xFE Sorting %d file(s)", static_cast<int>(files.size()));
+  std::stable_sort(files.begin(), files.end(),
+                   [](const Found& a, const Found& b) { return a.time < b.time; });
+  for (const Found& f : files) {
+    const auto space = fs::space(dir, ec);
+    if (!ec && space.available < 1048576) {
+      TossLog("%%%%%% Low on disk space, did not toss all messages.\r\n");
+      return;
+    }
+    ReadPacket(f.path);
+  }
+}
+
+void PacketReader::ReadPacket(const fs::path& path) {
+  ConsoleWrite("\r\n");
+  TossLog("Packet: %s", path.string().c_str());
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    TossLog("\r\n%%%%%% Could not open packet.\r\n");
+    return;
+  }
+  std::setvbuf(f, nullptr, _IOFBF, 8192);
+  bool good = false;
+  keepPacket_ = false;
+  std::array<std::byte, kPacketHeaderSize> header{};
+  if (std::fread(header.data(), 1, header.size(), f) != header.size()) {
+    TossLog("\r\n%%%%%% PKT header too short.\r\n");
+  } else {
+    const common::SystemRecord& sys = ctx_.store.system;
+    const PacketAddresses a = WorkOutAddresses(
+        header, ctx_.setup.links,
+        std::span(sys.Aka).first(std::min<std::size_t>(sys.AkaCount, common::kMaxAkas)));
+    TossLog("  (%d:%d/%d.%d) -> (%d:%d/%d.%d)\r\n", a.origin.zone, a.origin.net, a.origin.node,
+            a.origin.point, a.destination.zone, a.destination.net, a.destination.node,
+            a.destination.point);
+    if (a.linkIndex < 0) TossLog("%%%%%% Unknown origin address.\r\n");
+    if (a.akaIndex < 0) TossLog("%%%%%% Unknown destination address.\r\n");
+    if (a.linkIndex >= 0 && a.akaIndex >= 0) {
+      ctx_.packetOrigin = a.origin;
+      ctx_.packetLink = a.linkIndex;
+      fakenet_ = a.fakenet;
+      good = ReadMessages(f, a.akaIndex);
+      ConsoleWrite("\r\n");
+    }
+  }
+  std::fclose(f);
+  ctx_.packetOrigin = {};
+  ctx_.packetLink = -1;
+  std::error_code ec;
+  if (good && !keepPacket_) {
+    fs::remove(path, ec);
+    return;
+  }
+  fs::path bad = path;
+  std::string ext = path.extension().string();  // ".PKT"
+  if (ext.size() >= 2) ext[1] = std::islower(static_cast<unsigned char>(ext[1])) ? 'b' : 'B';
+  bad.replace_extension(ext);
+  if (fs::exists(bad, ec) || (fs::rename(path, bad, ec), ec)) {
+    TossLog("%%%%%% Could not rename '%s'.\r\n", path.string().c_str());
+    if (keepPacket_) return;  // a message in it was not stored: keep the packet as it is
+    fs::remove(path, ec);
+  }
+}
+
+bool PacketReader::ReadMessages(std::FILE* f, int akaIndex) {
+  packetAka_ = akaIndex;
+  for (;;) {
+    const MessageResult r = ReadMessage(f);
+    if (r == MessageResult::kEndOfPacket) return true;
+    if (r == MessageResult::kBrokenHeader) return false;
+  }
+}
+
+namespace {
+
+// Moves the stream to the next message header after grunged bytes.
+bool Resynchronise(std::FILE* f) {
+  for (;;) {
+    int c = std::getc(f);
+    if (c == EOF) return false;
+    if (c == 0) {
+      c = std::getc(f);
+      if (c == EOF) return false;
+    }
+    if (c != 2) continue;
+    c = std::getc(f);
+    if (c == EOF) return false;
+    if (c == 0) {
+      std::fseek(f, -2, SEEK_CUR);
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+MessageResult PacketReader::ReadMessage(std::FILE* f) {
+  TossContext& ctx = ctx_;
+  Message m;
+  m.header.TextFlags = common::kTextImported;
+  m.header.Parent = common::kNoParent;
+  ctx.seenBy.clear();
+  ctx.path.clear();
+
+  std::array<std::byte, 14> mh{};
+  for (;;) {
+    const long at = std::ftell(f);
+    if (std::fread(mh.data(), 1, mh.size(), f) != mh.size()) return MessageResult::kEndOfPacket;
+    const std::uint16_t type = common::GetU16(mh, 0);
+    if (type == 2) break;
+    TossLog("%%%%%% Skipping grunged message at position %ld (Packet version %d)\r\n", at, type);
+    std::fseek(f, at + 1, SEEK_SET);
+    if (!Resynchronise(f)) return MessageResult::kEndOfPacket;
+  }
+  char* names = reinterpret_cast<char*>(m.names.data());
+  if (!ReadString(f, names + 0, 20) || !ReadString(f, names + 21, 36) ||
+      !ReadString(f, names + 58, 36) || !ReadString(f, names + 95, 72)) {
+    ConsoleWrite("\r\n");
+    TossLog("%%%%%% Could not read message header.\r\n");
+    return MessageResult::kBrokenHeader;
+  }
+  const std::string date(NameField(m, 0));
+  if (const auto when = ParseDate(date)) {
+    m.header.Written = static_cast<std::uint32_t>(*when);
+  } else {
+    ConsoleWrite("\r\n");
+    TossLog("%%%%%% Bad date in message: %s\r\n", date.c_str());
+    m.header.Written = static_cast<std::uint32_t>(std::time(nullptr));
+  }
+  m.header.AuthorName = std::string(NameField(m, 58));
+  m.header.Subject = std::string(NameField(m, 95));
+  m.dupKey = MakeDupKey(m.names, 0);
+  m.origin = {0, common::GetU16(mh, 6), common::GetU16(mh, 2), 0};
+  m.destination = {0, common::GetU16(mh, 8), common::GetU16(mh, 4), 0};
+  const std::uint16_t attr = common::GetU16(mh, 10);
+  m.header.FidoAttr = attr & kAttrMask;
+  m.receiptRequested = (attr & kAttrReceiptRequest) != 0;
+  const std::string_view to = NameField(m, 21);
+  if (to != "Alla" && to != "All") m.header.ToName = std::string(to);
+
+  // --- the text, line by line ---
+  std::string line;
+  bool kludgeLine = false;
+  std::size_t lineChars = 0;
+
+  const auto appendToText = [&](std::string_view s) {
+    const std::size_t room = kTextLimit > m.text.size() ? kTextLimit - m.text.size() : 0;
+    if (s.size() > room) m.cut = true;
+    m.text.append(s.substr(0, room));
+  };
+
+  const auto processKludge = [&](std::string_view l, std::size_t lineOffset) {
+    const std::string_view k = l.substr(1);
+    if (StartsWith(k, "MSGID")) {
+      const std::string_view value = AfterColon(k);
+      const auto h = common::HashMsgidKey(value);
+      m.midCrc = h.crc;
+      m.midSum = h.sum;
+      m.hasMsgid = true;
+      if (lineOffset + l.size() < kTextLimit) {
+        m.header.MsgidOffset = static_cast<std::uint16_t>(lineOffset);
+        m.header.TextFlags |= common::kTextHasMsgid;
+      }
+      if (m.origin.zone == 0) {
+        FidoAddress a = m.origin;
+        if (ScanAddress(SkipBlanks(value), a) >= 3) m.origin = a;
+      }
+    } else if (StartsWith(k, "REPLY")) {
+      const auto h = common::HashMsgidKey(AfterColon(k));
+      const std::int32_t parent = ctx.mids.MidFind(h.crc, h.sum);
+      m.header.Parent = parent < 0 ? common::kNoParent : static_cast<std::uint16_t>(parent);
+      m.header.TextFlags |= common::kTextIsReply;
+    } else if (StartsWith(k, "I51")) {
+    } else if (StartsWith(k, "FMPT")) {
+      m.fmptSeen = true;
+      m.origin.point = NumberAfter(k, 4);
+    } else if (StartsWith(k, "TOPT")) {
+      m.toptSeen = true;
+      if (m.destination.point == 0) m.destination.point = NumberAfter(k, 4);
+    } else if (StartsWith(k, "INTL")) {
+      m.intlSeen = true;
+      char buf[80] = {};
+      const std::string_view rest = k.substr(std::min<std::size_t>(4, k.size()));
+      std::memcpy(buf, rest.data(), std::min(rest.size(), sizeof buf - 1));
+      short v[6] = {};
+      if (std::sscanf(buf, "%hd:%hd/%hd %hd:%hd/%hd", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) ==
+          6) {
+        const FidoLink* link = ctx.packetLink >= 0
+                                   ? &ctx.setup.links[static_cast<std::size_t>(ctx.packetLink)]
+                                   : nullptr;
+        FidoAddress d{static_cast<std::uint16_t>(v[0]), static_cast<std::uint16_t>(v[1]),
+                      static_cast<std::uint16_t>(v[2]), 0};
+        FidoAddress o{static_cast<std::uint16_t>(v[3]), static_cast<std::uint16_t>(v[4]),
+                      static_cast<std::uint16_t>(v[5]), 0};
+        const FidoAddress d0 = d, o0 = o;
+        MapFakenet(d, fakenet_, link);
+        MapFakenet(o, fakenet_, link);
+        if (!(d == d0) || !(o == o0)) {
+          char rewritten[80];
+          std::snprintf(rewritten, sizeof rewritten, "\x01INTL %hd:%hd/%hd %hd:%hd/%hd",
+                        d.zone, d.net, d.node, o.zone, o.net, o.node);
+          line = rewritten;
+        }
+        if (m.destination.zone == 0) {
+          const std::uint16_t p = d.point != 0 ? d.point : m.destination.point;
+          m.destination = {d.zone, d.net, d.node, p};
+        }
+        if (m.origin.zone == 0) {
+          const std::uint16_t p = o.point != 0 ? o.point : m.origin.point;
+          m.origin = {o.zone, o.net, o.node, p};
+        }
+      }
+    } else if (StartsWith(k, "PATH")) {
+      std::string_view v = AfterColon(k);
+      if (!v.empty()) v.remove_prefix(1);
+      ParseAddressList(v, ctx.path);
+    } else if (StartsWith(k, "CHARSET") || StartsWith(k, "CHRS")) {
+      std::string_view v = SkipBlanks(AfterColon(k));
+      const std::string_view word = v.substr(0, v.find(' '));
+      if (const auto mode = CharsetMode(word)) {
+        const Area* area = ctx.areas.Current();
+        const bool sevenBit =
+            m.netmail || (area != nullptr && (area->flags & kAreaConvertSevenBit) != 0);
+        ctx.inbound.SetConversion(*mode, sevenBit);
+      }
+    } else if (StartsWith(k, "FLAGS")) {
+      std::string_view v = k.substr(std::min<std::size_t>(6, k.size()));
+      while (!v.empty()) {
+        v = SkipBlanks(v);
+        const std::string_view word = v.substr(0, std::min<std::size_t>(v.find(' '), 10));
+        if (word == "RRQ") m.receiptRequested = true;
+        const std::size_t next = v.find(' ');
+        if (next == std::string_view::npos) break;
+        v.remove_prefix(next);
+      }
+    }
+  };
+
+  const auto firstLine = [&](std::string_view l) -> bool {  // true: keep the line in the text
+    if (!StartsWith(l, "AREA:")) {
+      m.netmail = true;
+      m.header.TextFlags |= common::kTextNetmail;
+      ctx.inbound.SetConversion(0, true);
+      ctx.areas.SetCurrent(-1);
+      return true;
+    }
+    const std::string tag(TrimRight(l.substr(5)));
+    if (!ctx.areas.FindArea(tag)) {
+      ConsoleWrite("\r\n");
+      TossLog("%%%%%% Bad area '%s'\r\n", tag.c_str());
+      ++ctx.counters.Bad;
+      ctx.areas.SetCurrent(-1);
+      if (ctx.setup.Option(common::FidoOption::kKeepBad)) m.forNetmailDirectory = true;
+      else m.skip = true;
+      return true;
+    }
+    const Area& area = *ctx.areas.Current();
+    ctx.inbound.SetConversion(0, (area.flags & kAreaConvertSevenBit) != 0);
+    if (packetAka_ >= 0 && packetAka_ != area.akaIndex)
+      TossLog("%%%%%% Warning: Probably wrong AKA set for area %s\r\n", area.tag.c_str());
+    const bool fromAreaLink =
+        std::find(area.distribution.begin(), area.distribution.end(), ctx.packetLink) !=
+        area.distribution.end();
+    if (!ctx.setup.openInbound && !fromAreaLink) {
+      // Only a link the area is exchanged with may feed it; anything else
+      // could inject texts into any conference.
+      ConsoleWrite("\r\n");
+      TossLog("%%%%%% Link %d:%d/%d.%d is not in the distribution list of %s\r\n",
+              ctx.packetOrigin.zone, ctx.packetOrigin.net, ctx.packetOrigin.node,
+              ctx.packetOrigin.point, area.tag.c_str());
+      ++ctx.counters.Bad;
+      m.skip = true;
+      return true;
+    }
+    m.header.RcvCount = 1;
+    m.header.Rcv[0] = area.conference;
+    m.header.TextAka = area.akaIndex;
+    m.dupKey.conference = area.conference;
+    if (area.conference > ctx.store.system.TopConf) m.doNotStore = true;
+    if (!ctx.dups.IsDup(m.dupKey)) return false;
+    TossPrint("\r\n Duplicate found in %s\r\n", area.tag.c_str());
+    ++ctx.counters.Dups;
+    if (ctx.store.system.DupeConf != 0) {
+      m.header.Rcv[0] = ctx.store.system.DupeConf;
+      m.dupeToDupeConf = true;
+      return true;
+    }
+    m.skip = true;
+    return true;
+  };
+
+  const auto endOfLine = [&]() {
+    m.anyLineEnded = true;
+    const std::size_t lineOffset = m.text.size();
+    bool keep = true;
+    if (m.lines++ == 0) {
+      keep = firstLine(line);
+    } else if (!line.empty() && line[0] == '\x01') {
+      if (!m.dupeToDupeConf) processKludge(line, lineOffset);
+    } else if (!m.netmail && !line.empty()) {
+      if (StartsWith(line, " * Origin:")) {
+        m.originSeen = true;
+        if (m.origin.zone == 0) {
+          const std::size_t paren = line.rfind('(');
+          std::size_t i = paren == std::string::npos ? line.size() : paren;
+          while (i < line.size() && !IsDigit(line[i])) ++i;
+          FidoAddress a = m.origin;
+          if (ScanAddress(std::string_view(line).substr(std::min(i, line.size())), a) >= 3) {
+            m.origin = a;
+          } else {
+            ConsoleWrite("\r\n");
+            TossLog("%%%%%% Invalid Origin '%s'\r\n", line.c_str());
+          }
+        }
+        m.afterOrigin = std::min(kTextLimit, lineOffset + line.size() + 1);
+      } else if (m.originSeen && StartsWith(line, "SEEN-BY:")) {
+        ParseAddressList(std::string_view(line).substr(8), ctx.seenBy);
+      }
+    }
+    if (keep) {
+      appendToText(line);
+      appendToText("\r");
+    }
+    line.clear();
+    lineChars = 0;
+    kludgeLine = false;
+  };
+
+  for (;;) {
+    const int c = std::getc(f);
+    if (c == EOF || c == 0) break;
+    if (m.skip) continue;
+    if (c == '\r') {
+      endOfLine();
+      continue;
+    }
+    if (c == 1) {
+      if (lineChars == 0) {
+        kludgeLine = true;
+        line.push_back('\x01');
+        ++lineChars;
+      } else {
+        kludgeLine = false;
+      }
+      continue;
+    }
+    if (c < 0x20 || c == 0x8D) continue;
+    if (lineChars < kLineLimit) line.push_back(static_cast<char>(c));
+    ++lineChars;
+  }
+  if (!line.empty() && !m.skip) appendToText(line);  // a last line without CR
+  (void)kludgeLine;
+
+  // --- the end of the text ---
+  if (m.origin.zone == 0) m.origin.zone = ctx.packetOrigin.zone;
+  if (m.destination.zone == 0) m.destination.zone = ctx.packetOrigin.zone;
+  {
+    const FidoLink* link =
+        ctx.packetLink >= 0 ? &ctx.setup.links[static_cast<std::size_t>(ctx.packetLink)] : nullptr;
+    FidoAddress o = m.origin;
+    MapFakenet(o, fakenet_, link);
+    m.origin = o;
+    MapFakenet(m.destination, fakenet_, link);
+  }
+  if (m.skip) return MessageResult::kNotStored;
+  m.header.FidoAddr = {m.origin.zone, m.origin.net, m.origin.node, m.origin.point};
+  if (m.originSeen && m.afterOrigin <= m.text.size()) m.text.resize(m.afterOrigin);
+  if (m.cut) {
+    TossLog("%%%%%% Msg %ld was cut to %d characters.\r\n",
+            static_cast<long>(ctx.store.system.NextText), static_cast<int>(m.text.size()));
+  }
+  ConvertText(m.header.AuthorName, ctx.inbound.Names());
+  ConvertText(m.header.ToName, ctx.inbound.Names());
+  ConvertText(m.header.Subject, ctx.inbound.Current());
+  if (!m.anyLineEnded && !m.netmail) {
+    m.netmail = true;
+    m.header.TextFlags |= common::kTextNetmail;
+  }
+
+  if (m.netmail) {
+    const common::SystemRecord& sys = ctx.store.system;
+    int own = -1;
+    for (std::size_t i = 0; i < std::min<std::size_t>(sys.AkaCount, common::kMaxAkas); ++i) {
+      const common::AkaAddress& a = sys.Aka[i];
+      if (a.zone == m.destination.zone && a.net == m.destination.net &&
+          a.node == m.destination.node && a.point == m.destination.point) {
+        own = static_cast<int>(i);
+        break;
+      }
+    }
+    if (own < 0) {
+      TossPrint("\r\n Netmail to %s (%d:%d/%d.%d)\r\n", std::string(to).c_str(),
+                m.destination.zone, m.destination.net, m.destination.node, m.destination.point);
+      m.header.FidoAttr |= kAttrInTransit | kAttrKillSent;
+      m.forNetmailDirectory = true;
+    } else {
+      std::string lower(to);
+      for (char& ch : lower) ch = static_cast<char>(ctx.lowerTable[static_cast<unsigned char>(ch)]);
+      int user = -1;
+      for (std::size_t u = 1; u < ctx.store.lowerNames.size() && user < 0; ++u)
+        if (!ctx.store.lowerNames[u].empty() && ctx.store.lowerNames[u] == lower)
+          user = static_cast<int>(u);
+      for (const Alias& a : ctx.aliases)
+        if (user < 0 && a.name == lower) user = a.user;
+      if (user < 0) {
+        ConsoleWrite("\r\n");
+        TossLog(" Netmail to unknown user %s.\r\n", std::string(to).c_str());
+        ++ctx.counters.Bad;
+        // Kept readable: a text without a receiver would be lost in the store.
+        user = 1;
+      }
+      m.header.RcvCount = 1;
+      m.header.Rcv[0] = static_cast<std::uint16_t>(user);
+    }
+  }
+  if (m.forNetmailDirectory) {
+    // Stored messages in the netmail directory are not written by this
+    // version; the message is dropped as with the keep-bad option off.
+    return MessageResult::kToNetmailDirectory;
+  }
+
+  const auto store = [&]() {
+    if (ctx.store.SaveImported(m.header, m.text, ctx.inbound.Current(), m.header.Rcv[0]) !=
+        SaveResult::kStored) {
+      ConsoleWrite("\r\n");
+      TossLog("%%%%%% Message database full, message kept in the packet.\r\n");
+      keepPacket_ = true;
+      return false;
+    }
+    if (m.hasMsgid)
+      ctx.mids.MidAdd(m.midCrc, m.midSum, static_cast<std::uint16_t>(ctx.store.system.TextCount - 1));
+    return true;
+  };
+
+  if (m.netmail) {
+    ++ctx.counters.Netmail;
+    TossPrint("\r\n Netmail %ld to %s", static_cast<long>(ctx.store.system.NextText),
+              std::string(to).c_str());
+    store();
+    return MessageResult::kStored;
+  }
+  if (m.dupeToDupeConf) {
+    store();
+    return MessageResult::kStored;
+  }
+  SendEcho(ctx, m.names, m.text);
+  if (ctx.seenBy.empty() || ctx.path.empty()) {
+    ConsoleWrite("\r\n");
+    TossLog("%%%%%% Msg %ld has %d PathEntries, %d SeenByEntries.\r\n",
+            static_cast<long>(ctx.store.system.NextText), static_cast<int>(ctx.path.size()),
+            static_cast<int>(ctx.seenBy.size()));
+  }
+  const Area* area = ctx.areas.Current();
+  TossPrint("\r Message %ld to area %-54s", static_cast<long>(ctx.store.system.NextText),
+            area != nullptr ? area->tag.c_str() : "");
+  if (m.doNotStore) return MessageResult::kNotStored;
+  if (store()) ++ctx.counters.Imported;
+  return MessageResult::kStored;
+}
+
+}  // namespace toss

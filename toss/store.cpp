@@ -1,0 +1,274 @@
+// toss/store.cpp
+#include "toss/store.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <map>
+
+#include "common/byte_order.h"
+#include "common/name_table.h"
+#include "common/text_list.h"
+#include "toss/toss_log.h"
+
+namespace toss {
+namespace {
+
+using common::SeekOrigin;
+using common::Stream;
+
+std::span<const std::byte> AsBytes(std::string_view s) {
+  return {reinterpret_cast<const std::byte*>(s.data()), s.size()};
+}
+
+std::uint64_t Tell(Stream& s) { return s.Tell().value_or(0); }
+
+void SeekEnd(Stream& s) { common::Fseek(s, 0, SeekOrigin::kEnd); }
+
+constexpr std::uint32_t kGitDeleted = 0x80000000u;
+
+}  // namespace
+
+void Store::ReadSystem() {
+  Stream f = common::Fopen(kSystemFile, "rb");
+  std::array<std::byte, common::kSystemRecordSize> raw{};
+  common::fGet(f, raw, 0);
+  common::Fclose(std::move(f));
+  system = common::DecodeSystem(raw);
+}
+
+void Store::SaveSys() {
+  Stream f = common::Fopen(kSystemFile, "r+b");
+  common::fPut(f, common::EncodeSystem(system), 0);
+  common::Fclose(std::move(f));
+  if (system.NextText == nextTextAtStart && dirtyMarked_) {
+    std::error_code ec;
+    std::filesystem::remove(kDirtyLock, ec);
+    dirtyMarked_ = false;
+  }
+}
+
+void Store::ReadNames(const std::array<std::uint8_t, 256>& lower) {
+  Stream f = common::Fopen(common::kNamesFile, "rb");
+  const std::size_t count = static_cast<std::size_t>(system.TopConf) + 1;
+  std::vector<std::byte> all(count * common::kNameRecordSize);
+  const std::size_t got = f.Read(all);
+  common::Fclose(std::move(f));
+  names.assign(count, {});
+  lowerNames.assign(static_cast<std::size_t>(system.TopUser) + 1, {});
+  for (std::size_t i = 0; i < count && (i + 1) * common::kNameRecordSize <= got; ++i)
+    names[i] = common::DecodeNameRecord(
+        std::span(all).subspan(i * common::kNameRecordSize, common::kNameRecordSize));
+  for (std::size_t i = 0; i < lowerNames.size() && i < names.size(); ++i) {
+    std::string l = names[i];
+    for (char& c : l) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
+    lowerNames[i] = std::move(l);
+  }
+}
+
+void Store::OpenTexts() {
+  headers_ = common::Fopen(kHeaderFile, "r+b");
+  bodies_ = common::Fopen(kBodyFile, "r+b");
+  if (!std::filesystem::exists(kReplySpillFile)) common::Creat(kReplySpillFile);
+  replySpill_ = common::Fopen(kReplySpillFile, "r+b");
+}
+
+void Store::CloseTexts() {
+  for (auto* s : {&headers_, &bodies_, &replySpill_}) {
+    if (!s->has_value()) continue;
+    common::Fclose(std::move(**s));
+    s->reset();
+  }
+}
+
+void Store::MarkDirty() {
+  if (dirtyMarked_) return;
+  if (!std::filesystem::exists(kDirtyLock)) common::Creat(kDirtyLock);
+  dirtyMarked_ = true;
+}
+
+common::TextHeader Store::ReadHeader(std::uint16_t index) {
+  common::TextHeaderBytes raw{};
+  common::fGet(*headers_, raw, index);
+  return common::DecodeTextHeader(raw);
+}
+
+void Store::WriteHeader(std::uint16_t index, const common::TextHeader& header) {
+  common::fPut(*headers_, common::EncodeTextHeader(header), index);
+}
+
+std::string Store::ReadBody(const common::TextHeader& header, std::size_t offset,
+                            std::size_t max) {
+  if (header.BodyPos == common::kInvalidBodyPos || offset >= header.BodyLength) return {};
+  const std::size_t n = std::min<std::size_t>(max, header.BodyLength - offset);
+  std::string body(n, '\0');
+  common::Fseek(*bodies_, static_cast<std::int64_t>(header.BodyPos + offset), SeekOrigin::kStart);
+  const std::size_t got =
+      bodies_->Read(std::span(reinterpret_cast<std::byte*>(body.data()), body.size()));
+  body.resize(got);
+  return body;
+}
+
+void Store::AddComment(std::uint16_t parent, std::uint16_t comment) {
+  common::TextHeader p = ReadHeader(parent);
+  const std::uint16_t count = p.RplCount;
+  if (count >= common::kMaxComments) return;
+  std::array<std::byte, 2> entry{};
+  common::PutU16(entry, 0, comment);
+  if (count < common::kHeaderComments) {
+    p.Rpl[count] = comment;
+  } else if ((count - 5) % 5 != 0) {
+    common::Fseek(*replySpill_, static_cast<std::int64_t>(p.RplSpillPos) + 2 * (count - 5),
+                  SeekOrigin::kStart);
+    common::Fwrite(*replySpill_, entry);
+  } else {
+    // The spill block is full (or there is none yet): move the list to the
+    // end of the file with room for the next block of five.
+    const std::size_t spilled = count - 5u;
+    std::vector<std::byte> list((spilled + 5) * 2);
+    if (spilled > 0) {
+      common::Fseek(*replySpill_, p.RplSpillPos, SeekOrigin::kStart);
+      (void)replySpill_->Read(std::span(list).first(spilled * 2));
+    }
+    common::PutU16(list, spilled * 2, comment);
+    SeekEnd(*replySpill_);
+    p.RplSpillPos = static_cast<std::uint32_t>(Tell(*replySpill_));
+    common::Fwrite(*replySpill_, list);
+  }
+  p.RplCount = static_cast<std::uint16_t>(count + 1);
+  WriteHeader(parent, p);
+}
+
+void Store::Spool(std::uint16_t conference, std::uint16_t index) {
+  if (!spool_) {
+    std::error_code ec;
+    std::filesystem::create_directories("spool", ec);
+    spool_ = common::Fopen(kSpoolFile, "w+b");
+  }
+  std::array<std::byte, 4> rec{};
+  common::PutU16(rec, 0, conference);
+  common::PutU16(rec, 2, index);
+  common::Fwrite(*spool_, rec);
+}
+
+SaveResult Store::SaveImported(common::TextHeader& header, std::string body,
+                               const ByteTable& table, std::uint16_t conference) {
+  if (!common::CanStoreText(system)) return SaveResult::kRefused;
+  if (common::TossNearlyFull(system)) {
+    TossLog("%s", std::string(common::kTossNearlyFullText).c_str());
+    nearlyFull = true;
+  }
+  MarkDirty();
+  const std::uint16_t index = system.TextCount;
+  header.Arrived = static_cast<std::uint32_t>(std::time(nullptr));
+  if (body.size() >= 2 && body.ends_with("\r\r")) body.pop_back();
+  if (body.size() > kMaxBody) body.resize(kMaxBody);
+  ConvertBody(body, table);
+  SeekEnd(*bodies_);
+  header.BodyPos = static_cast<std::uint32_t>(Tell(*bodies_));
+  body.push_back('\0');
+  common::Fwrite(*bodies_, AsBytes(body));
+  header.BodyLength = static_cast<std::uint16_t>(body.size() - 1);
+  if (header.Parent != common::kNoParent) {
+    if (header.Parent >= index) {
+      TossPrint("\nCan't link to msg %hd\r\n", static_cast<short>(header.Parent));
+      header.Parent = common::kNoParent;
+    } else {
+      const common::TextHeader parent = ReadHeader(header.Parent);
+      if (common::IsDeleted(parent)) {
+        header.Parent = common::kNoParent;
+      } else {
+        header.ParentAuthor = parent.Author;
+        AddComment(header.Parent, index);
+      }
+    }
+  }
+  header.Gn = system.NextText;
+  WriteHeader(index, header);
+  Spool(conference, index);
+  system.TextCount = static_cast<std::uint16_t>(index + 1);
+  system.NextText += 1;
+  textsStored = true;
+  return SaveResult::kStored;
+}
+
+common::ConferenceRecord Store::ReadConference(std::uint16_t number) {
+  if (!confHead_) confHead_ = common::Fopen(kConfHeadFile, "r+b");
+  common::ConferenceBytes raw{};
+  common::fGet(*confHead_, raw, number);
+  return common::DecodeConference(raw);
+}
+
+void Store::WriteConference(std::uint16_t number, const common::ConferenceRecord& record) {
+  if (!confHead_) confHead_ = common::Fopen(kConfHeadFile, "r+b");
+  common::fPut(*confHead_, common::EncodeConference(record), number);
+}
+
+std::vector<std::uint16_t> Store::ReadTextList(const common::ConferenceRecord& record) {
+  if (!confMsg_) confMsg_ = common::Fopen(kConfMsgFile, "r+b");
+  std::vector<std::byte> block(static_cast<std::size_t>(record.ConfTexts) * 2);
+  common::Fseek(*confMsg_, record.TextListPos, SeekOrigin::kStart);
+  const std::size_t got = confMsg_->Read(block);
+  return common::DecodeTextList(std::span(block).first(got - got % 2), got / 2);
+}
+
+void Store::LinkPass() {
+  if (!spool_) return;
+  TossLog("\xFE Linking ");
+  if (system.NextText == nextTextAtStart) TossLog("%%%%%% Linking not necessary.\r\n");
+  {
+    Stream sys = common::Fopen(kSystemFile, "r+b");
+    std::vector<std::byte> git(static_cast<std::size_t>(system.GitCapacity) * 4);
+    common::Fseek(sys, common::kSystemRecordSize, SeekOrigin::kStart);
+    if (sys.Read(git) != git.size()) {
+      TossLog("\r\n%%%%%% Unable to read GIT.\r\n");
+      common::ExitThroughPolicy(1);
+    }
+    const std::uint32_t added = system.NextText - nextTextAtStart;
+    const std::size_t first = system.TextCount - added;
+    for (std::size_t i = first; i < system.TextCount; ++i)
+      common::PutU32(git, i * 4, static_cast<std::uint32_t>(nextTextAtStart + (i - first)));
+    common::Fseek(sys, common::kSystemRecordSize, SeekOrigin::kStart);
+    common::Fwrite(sys, git);
+    common::Fclose(std::move(sys));
+    nextTextAtStart = system.NextText;
+  }
+  // Group the spool by conference, keeping the order of each conference's
+  // texts, so every list is read and written once.
+  common::Fseek(*spool_, 0, SeekOrigin::kStart);
+  std::map<std::uint16_t, std::vector<std::uint16_t>> byConference;
+  std::array<std::byte, 4> rec{};
+  while (spool_->Read(rec) == rec.size())
+    byConference[common::GetU16(rec, 0)].push_back(common::GetU16(rec, 2));
+  for (auto& [conference, indices] : byConference) {
+    common::ConferenceRecord c = ReadConference(conference);
+    if (c.ConfFlags & common::kConfErased) {
+      TossPrint("\r\nError in mLink(), conf %hd is erased\r\n", static_cast<short>(conference));
+      continue;
+    }
+    std::vector<std::uint16_t> list = ReadTextList(c);
+    const std::size_t oldSlots = common::TextListSlots(list.size());
+    list.insert(list.end(), indices.begin(), indices.end());
+    const std::vector<std::byte> block = common::EncodeTextList(list);
+    if (common::TextListSlots(list.size()) == oldSlots) {
+      common::Fseek(*confMsg_, c.TextListPos, SeekOrigin::kStart);
+    } else {
+      SeekEnd(*confMsg_);
+      c.TextListPos = static_cast<std::uint32_t>(Tell(*confMsg_));
+    }
+    common::Fwrite(*confMsg_, block);
+    c.ConfTexts = static_cast<std::uint16_t>(list.size());
+    WriteConference(conference, c);
+  }
+  for (auto* s : {&confHead_, &confMsg_, &spool_}) {
+    if (!s->has_value()) continue;
+    common::Fclose(std::move(**s));
+    s->reset();
+  }
+  std::error_code ec;
+  std::filesystem::remove(kSpoolFile, ec);
+  TossPrint(" \r\n");
+}
+
+}  // namespace toss

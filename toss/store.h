@@ -1,0 +1,87 @@
+// toss/store.h: the tosser's view of the data store for one run: the system
+// record, the name table, the text store files and the conference files.
+//
+// Invariants between any two calls:
+//  1. `system` is the record as read at start plus this run's changes
+//     (TextCount, NextText, SysFlags); SaveSys writes it back.
+//  2. Texts are appended only: a stored text gets index TextCount and global
+//     number NextText, both then grow by one, and its (conference, index)
+//     pair goes to the link spool, which the link pass turns into list
+//     entries and GIT numbers at the end of the run.
+//  3. "dirty.lck" exists from the first stored text until SaveSys finds the
+//     GIT up to date again.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/conference_record.h"
+#include "common/file_access.h"
+#include "common/system_record.h"
+#include "common/text_header.h"
+#include "toss/conversion.h"
+
+namespace toss {
+
+inline constexpr char kSystemFile[] = "dat/system.dat";
+inline constexpr char kHeaderFile[] = "dat/msghdr.dat";
+inline constexpr char kBodyFile[] = "dat/msgtxt.dat";
+inline constexpr char kReplySpillFile[] = "dat/spillrpl.dat";
+inline constexpr char kConfHeadFile[] = "dat/confhead.dat";
+inline constexpr char kConfMsgFile[] = "dat/confmsg.dat";
+inline constexpr char kSpoolFile[] = "spool/msglink.dat";
+inline constexpr char kDirtyLock[] = "dirty.lck";
+inline constexpr std::size_t kMaxBody = 31998;  // characters a text can hold
+
+enum class SaveResult { kStored, kRefused };
+
+class Store {
+ public:
+  void ReadSystem();   // fatal when it cannot be read
+  void SaveSys();
+  void ReadNames(const std::array<std::uint8_t, 256>& lower);
+
+  void OpenTexts();
+  void CloseTexts();
+  bool TextsOpen() const { return headers_.has_value(); }
+
+  // The tosser's way of adding a text (header fields set by the caller;
+  // the one receiver is Rcv[0]): capacity check, conversion, body, comment
+  // link, header, spool. Sets nearlyFull once fewer than 100 slots are left.
+  SaveResult SaveImported(common::TextHeader& header, std::string body, const ByteTable& table,
+                          std::uint16_t conference);
+  bool nearlyFull = false;
+  bool textsStored = false;
+
+  common::TextHeader ReadHeader(std::uint16_t index);
+  void WriteHeader(std::uint16_t index, const common::TextHeader& header);
+  std::string ReadBody(const common::TextHeader& header, std::size_t offset, std::size_t max);
+
+  common::ConferenceRecord ReadConference(std::uint16_t number);
+  void WriteConference(std::uint16_t number, const common::ConferenceRecord& record);
+  std::vector<std::uint16_t> ReadTextList(const common::ConferenceRecord& record);
+
+  // Links every spooled text into its conference and gives the new texts
+  // their GIT numbers. Nothing happens when no text was spooled.
+  void LinkPass();
+
+  common::SystemRecord system;
+  std::uint32_t nextTextAtStart = 0;
+  std::vector<std::string> names;       // as stored
+  std::vector<std::string> lowerNames;  // users 0..TopUser lower-cased
+
+ private:
+  void MarkDirty();
+  void AddComment(std::uint16_t parent, std::uint16_t comment);
+  void Spool(std::uint16_t conference, std::uint16_t index);
+
+  std::optional<common::Stream> headers_, bodies_, replySpill_, spool_;
+  std::optional<common::Stream> confHead_, confMsg_;
+  bool dirtyMarked_ = false;
+};
+
+}  // namespace toss

@@ -1,0 +1,25 @@
+// toss/toss_config.h: the tosser's set-up files: "dat/fido.dat" (links,
+// archivers, options), "ALIAS.CFG" (other names local users get netmail
+// under) and the MSGID index kept between runs.
+#pragma once
+
+#include <string_view>
+
+#include "toss/toss_context.h"
+
+namespace toss {
+
+inline constexpr char kFidoFile[] = "dat/fido.dat";
+inline constexpr char kAliasFile[] = "ALIAS.CFG";
+inline constexpr std::size_t kMaxAliases = 65;
+
+// 0, or -1 missing, -2 cannot be opened, -3 short or foreign (logged).
+int ReadFidoDat(TossContext& ctx);
+void LoadAliases(TossContext& ctx);
+// One "ALIAS.CFG" line; false (and nothing added) for a line in the wrong form.
+bool ParseAliasLine(std::string_view line, std::uint16_t userCount,
+                    const std::array<std::uint8_t, 256>& lower, Alias& out);
+// Merges this run's MSGIDs into "dat/mid.dat" (fatal when it cannot be written).
+void SaveMsgids(TossContext& ctx);
+
+}  // namespace toss

@@ -1,0 +1,33 @@
+// toss/toss_log.h: the tosser's two output routines.
+//  TossLog   formats one line (printf conventions, at most 511 characters),
+//            appends it to "<log directory>TOSS.LOG" and writes it to the console.
+//  TossPrint the same formatting, console only (progress lines, the spinner).
+// The log is opened in append mode for every line and closed at once, so it
+// is complete however the run ends. Formats are always literals checked by
+// the compiler; text from packets, paths and users is passed as an argument,
+// never as a format.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+#include <string_view>
+
+namespace toss {
+
+// Where the log goes; empty = the current directory. Console output can be
+// silenced for tests (the log file is still written).
+void SetLogDirectory(std::string directory);
+void SetConsoleOutput(bool on);
+// Called when the log cannot be opened (the file layer's fatal report).
+void SetLogFailureHandler(void (*handler)(const std::string& path));
+
+[[gnu::format(printf, 1, 2)]] void TossLog(const char* format, ...);
+[[gnu::format(printf, 1, 2)]] void TossPrint(const char* format, ...);
+
+// Writes bytes to the console as they are (used for the banner and usage).
+void ConsoleWrite(std::string_view text);
+
+// One step of the activity spinner: the next of "|\-/" and a backspace.
+void Spin();
+
+}  // namespace toss
