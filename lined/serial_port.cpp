@@ -39,8 +39,8 @@ void SerialPort::AddWaits(WaitSet& set) {
 }
 
 void SerialPort::Handle(const WaitSet& set) {
+  program_.Handle(set, *this);  // requests first, as on a telnet port
   if (device_ && set.Readable(iDevice_)) ReadDevice();
-  program_.Handle(set, *this);
   if (device_ && !out_.empty()) WriteDevice();
   ReportIfSent();
   program_.Pump(*this);

@@ -38,9 +38,11 @@ void TelnetPort::AddWaits(WaitSet& set) {
 }
 
 void TelnetPort::Handle(const WaitSet& set) {
+  // The program's requests first: a purge of input must not take bytes the
+  // caller sent after it.
+  program_.Handle(set, *this);
   if (set.Readable(iListener_)) AcceptCallers();
   if (call_ && set.Readable(iCall_)) ReadCaller();
-  program_.Handle(set, *this);
   if (call_) WriteCaller();
   const bool drained = !call_ || !call_->answered || (call_->data.empty() && !call_->halfIac);
   if (drained) program_.ReportAllSent();

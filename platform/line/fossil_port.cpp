@@ -50,11 +50,10 @@ std::optional<FossilPort> FossilPort::Initialise(const std::filesystem::path& sy
     if (why) *why = "cannot make the output stream";
     return std::nullopt;
   }
+  // A driver that refuses may close before the attach lands; its reason is
+  // still waiting to be read, so a failed send is not the end.
   const std::byte attach{wire::kAttach};
-  if (SendMessage(control->Get(), Bytes(&attach, 1), pair->second.Get()).bytes != 1) {
-    if (why) *why = "the line driver does not listen";
-    return std::nullopt;
-  }
+  SendMessage(control->Get(), Bytes(&attach, 1), pair->second.Get());
   pair->second.Reset();  // the driver holds its end now
 
   FossilPort p;
