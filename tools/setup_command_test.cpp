@@ -229,3 +229,24 @@ TEST(KvixsetupTest, ShowRefusesAMissingOrShortStore) {
 
 }  // namespace
 }  // namespace tools
+
+namespace tools {
+namespace {
+
+TEST(KvixsetupTest, CheckPassesAFreshStoreAndFailsACorruptedOne) {
+  const fs::path dir = ScratchDir();
+  ASSERT_EQ(Kvixsetup({"init", dir.string()}).code, 0);
+  const SetupRun fresh = Kvixsetup({"check", dir.string()});
+  EXPECT_EQ(fresh.code, 0) << fresh.err;
+
+  // A text header file that does not match the GIT's count is a store no
+  // program may trust.
+  { std::ofstream(dir / "dat/msghdr.dat", std::ios::binary | std::ios::app) << std::string(231, 'x'); }
+  fs::resize_file(dir / "dat/names.dat", 100);
+  const SetupRun broken = Kvixsetup({"check", dir.string()});
+  EXPECT_EQ(broken.code, 1);
+  EXPECT_NE(broken.err.find("problem"), std::string::npos) << broken.err;
+}
+
+}  // namespace
+}  // namespace tools

@@ -1,22 +1,19 @@
 // tools/store_check_command.cpp
 #include "tools/store_check_command.h"
 
+#include "common/store_check.h"
+
 namespace tools {
-namespace {
-
-// The consistency check of the store library is not part of this build yet;
-// until it is, check refuses rather than call an unchecked store consistent.
-int StoreCheckUnavailable(std::string& err) {
-  err += "kvixsetup: the store check is not available in this build\n";
-  return 1;
-}
-
-}  // namespace
 
 int CheckStoreCommand(const std::filesystem::path& dir, std::string& out, std::string& err) {
-  (void)dir;
-  (void)out;
-  return StoreCheckUnavailable(err);
+  const std::vector<std::string> problems = common::CheckStore(dir);
+  if (problems.empty()) {
+    out += "The store in " + dir.string() + " is consistent.\n";
+    return 0;
+  }
+  for (const std::string& p : problems) err += p + "\n";
+  err += std::to_string(problems.size()) + " problem(s) found.\n";
+  return 1;
 }
 
 }  // namespace tools
