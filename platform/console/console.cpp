@@ -139,6 +139,7 @@ void Console::ExpireEscapeIfDue() {
 
 bool Console::KeyWaiting() {
   Present();
+  WaitForInput(0);  // notices a hang-up, which a caller's own poll reports again and again
   ReadAvailable();
   ExpireEscapeIfDue();
   return decoder_.HasKey();
@@ -154,9 +155,12 @@ void Console::WaitForInput(int timeoutMs) {
     return;
   }
   pollfd watch{fd_, POLLIN, 0};
-  if (::poll(&watch, 1, timeoutMs) > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) &&
-      !(watch.revents & POLLIN))
-    LoseTerminal();  // a hung-up terminal would make every later poll return at once
+  if (::poll(&watch, 1, timeoutMs) <= 0) return;
+  if (!(watch.revents & (POLLHUP | POLLERR | POLLNVAL))) return;
+  // A hung-up terminal would make every later poll return at once: keep what
+  // was typed before, then go on without it.
+  ReadAvailable();
+  LoseTerminal();
 }
 
 std::optional<std::uint16_t> Console::ReadKey(int timeoutMs) {

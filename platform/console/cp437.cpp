@@ -45,7 +45,7 @@ char32_t Cp437ToUnicode(std::uint8_t ch) { return kGlyphs[ch]; }
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
   if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<std::uint8_t>(codePoint);
-  for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+  for (unsigned byte = 0x7F; byte <= 0xFF; ++byte) {
     if (kGlyphs[byte] == codePoint) return static_cast<std::uint8_t>(byte);
   }
   return std::nullopt;
