@@ -119,7 +119,7 @@ void ProgramSide::ReadControl(LineEnd& end) {
 }
 
 void ProgramSide::ReadOutput(LineEnd& end) {
-  std::array<std::byte, 16384> buffer;
+  std::array<std::byte, 65536> buffer;
   while (Attached() && end.CanTakeOutput()) {
     const platform::IoResult r = platform::ReadSome(output_.Get(), buffer);
     if (r.wouldBlock) return;

@@ -43,7 +43,7 @@ class LineEnd {
 
 class ProgramSide {
  public:
-  static constexpr std::size_t kQueueLimit = 64 * 1024;
+  static constexpr std::size_t kQueueLimit = 256 * 1024;
 
   ProgramSide(int port, platform::Descriptor listener, DriverLog& log)
       : port_(port), listener_(std::move(listener)), log_(log) {}

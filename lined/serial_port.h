@@ -24,7 +24,7 @@ class DriverLog;
 
 class SerialPort final : public DriverPort, public LineEnd {
  public:
-  static constexpr std::size_t kQueueLimit = 64 * 1024;
+  static constexpr std::size_t kQueueLimit = 256 * 1024;
 
   SerialPort(int number, const platform::LinePortConfig& config, std::optional<platform::SerialDevice> device,
              platform::Descriptor programListener, DriverLog& log);

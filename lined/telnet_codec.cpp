@@ -39,13 +39,27 @@ TelnetDecoder::TelnetDecoder() {
 }
 
 void TelnetDecoder::Feed(std::span<const std::byte> in, TelnetInput& out) {
-  for (const std::byte raw : in) {
-    const auto b = static_cast<std::uint8_t>(raw);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.data());
+  const std::size_t n = in.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t b = bytes[i];
     switch (state_) {
-      case State::kData:
-        if (b == kIac) state_ = State::kCommand;
-        else Data(b, out);
+      case State::kData: {
+        if (b == kIac) {
+          state_ = State::kCommand;
+          break;
+        }
+        if (afterCr_ || b == '\r') {
+          Data(b, out);
+          break;
+        }
+        // Plain data (nearly all of it): copy the run up to the next IAC or CR at once.
+        std::size_t end = i + 1;
+        while (end < n && bytes[end] != kIac && bytes[end] != '\r') ++end;
+        out.data.append(reinterpret_cast<const char*>(bytes + i), end - i);
+        i = end - 1;
         break;
+      }
       case State::kCommand:
         if (b == kIac) {
           Data(kIac, out);

@@ -14,7 +14,7 @@ namespace wire = platform::line_wire;
 
 namespace {
 constexpr std::uint8_t kBrk = 243;
-constexpr std::size_t kReadChunk = 16384;
+constexpr std::size_t kReadChunk = 65536;
 }  // namespace
 
 TelnetPort::TelnetPort(int number, const platform::LinePortConfig& config, platform::Descriptor listener,
@@ -153,8 +153,17 @@ void TelnetPort::WriteCaller() {
     }
     if (call_->data.empty()) return;
     const std::size_t take = std::min<std::size_t>(call_->data.size(), kReadChunk);
+    const std::string_view chunk(call_->data.data(), take);
+    if (chunk.find(static_cast<char>(kIac)) == std::string_view::npos) {
+      // Nothing to escape (the usual case): write straight from the queue.
+      const platform::IoResult r = platform::WriteSome(fd, std::as_bytes(std::span(chunk)));
+      if (r.closed) return EndCall("caller gone");
+      call_->data.erase(0, r.bytes);
+      if (r.bytes < take) return;
+      continue;
+    }
     std::string escaped;
-    AppendEscaped(escaped, std::as_bytes(std::span(call_->data.data(), take)));
+    AppendEscaped(escaped, std::as_bytes(std::span(chunk)));
     const platform::IoResult r = platform::WriteSome(fd, std::as_bytes(std::span(escaped)));
     if (r.closed) return EndCall("caller gone");
     if (r.bytes == 0) return;

@@ -31,7 +31,7 @@ class DriverLog;
 
 class TelnetPort final : public DriverPort, public LineEnd {
  public:
-  static constexpr std::size_t kQueueLimit = 64 * 1024;
+  static constexpr std::size_t kQueueLimit = 256 * 1024;
 
   TelnetPort(int number, const platform::LinePortConfig& config, platform::Descriptor listener,
              platform::Descriptor programListener, DriverLog& log);

@@ -118,7 +118,7 @@ void FossilPort::PumpDriver() {
 
 void FossilPort::PumpStdio() {
   if (!carrier_) return;
-  std::array<std::byte, 16384> buffer;
+  std::array<std::byte, 65536> buffer;
   for (;;) {
     const IoResult r = ReadSome(inFd_, buffer);
     if (r.wouldBlock) return;
@@ -135,15 +135,18 @@ void FossilPort::TakeInput(std::span<const std::byte> bytes) {
     input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(inputStart_));
     inputStart_ = 0;
   }
-  for (const std::byte b : bytes) {
-    const auto c = static_cast<std::uint8_t>(b);
-    if (abortCheck_ && (c == 0x03 || c == 0x0B)) abortArrived_ = true;
-    if (Buffered() >= kInputCapacity) {
-      overrun_ = true;
-      continue;
-    }
-    input_.push_back(c);
+  if (abortCheck_ && !abortArrived_) {
+    abortArrived_ = std::any_of(bytes.begin(), bytes.end(), [](std::byte b) {
+      return b == std::byte{0x03} || b == std::byte{0x0B};
+    });
   }
+  const std::size_t room = kInputCapacity - std::min(Buffered(), kInputCapacity);
+  if (bytes.size() > room) {
+    overrun_ = true;
+    bytes = bytes.first(room);
+  }
+  const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  input_.insert(input_.end(), first, first + bytes.size());
 }
 
 void FossilPort::HandleMessage(std::span<const std::byte> message) {
@@ -282,8 +285,12 @@ bool FossilPort::AbortCheck(bool enable) {
 std::size_t FossilPort::ReadBlock(std::span<std::byte> out) {
   Pump();
   const std::size_t n = std::min(out.size(), Buffered());
-  for (std::size_t i = 0; i < n; ++i) out[i] = std::byte{input_[inputStart_ + i]};
+  std::copy_n(reinterpret_cast<const std::byte*>(input_.data() + inputStart_), n, out.begin());
   inputStart_ += n;
+  if (inputStart_ == input_.size()) {
+    input_.clear();
+    inputStart_ = 0;
+  }
   return n;
 }
 

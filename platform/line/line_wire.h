@@ -59,7 +59,7 @@ inline constexpr std::uint8_t kKindTelnet = 1;
 inline constexpr std::uint8_t kKindSerial = 2;
 
 // Largest payload of one message; input is cut into pieces of this size.
-inline constexpr std::size_t kMaxPayload = 4096;
+inline constexpr std::size_t kMaxPayload = 32768;
 inline constexpr std::size_t kMaxMessage = kMaxPayload + 1;
 
 inline std::string SocketName(int port) { return "lined" + std::to_string(port) + ".sock"; }

@@ -1,0 +1,168 @@
+// Round trip and throughput caller -> program -> caller through lined on
+// loopback, beside the same figures for a plain TCP echo on this machine.
+// The echo program runs in a child process, as the board does.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/line/fossil_port.h"
+#include "platform/line/socket.h"
+#include "platform/time/delay.h"
+#include "platform/time/wait.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Deadline;
+
+constexpr std::size_t kBlock = 1 << 20;
+
+void EchoThroughLine(const fs::path& dir) {
+  auto port = platform::FossilPort::Initialise(dir, 1, nullptr);
+  if (!port) ::_exit(1);
+  const std::string auto1 = "ATE0S0=1\r";
+  port->WriteBlock(std::as_bytes(std::span(auto1)));
+  std::array<std::byte, 65536> buffer;
+  for (;;) {
+    if (!port->WaitInput(Deadline::Never())) ::_exit(0);
+    std::size_t n = port->ReadBlock(buffer);
+    std::span<const std::byte> rest(buffer.data(), n);
+    while (!rest.empty()) {
+      rest = rest.subspan(port->WriteBlock(rest));
+      if (!rest.empty()) port->WaitWritable(Deadline::After(1000));
+    }
+  }
+}
+
+void EchoThroughTcp(platform::Descriptor listener) {
+  platform::WaitReadable(listener.Get(), Deadline::Never());
+  auto peer = platform::AcceptTcp(listener.Get());
+  if (!peer) ::_exit(1);
+  const int fd = peer->socket.Get();
+  std::array<std::byte, 65536> buffer;
+  for (;;) {
+    platform::WaitReadable(fd, Deadline::Never());
+    const auto r = platform::ReadSome(fd, buffer);
+    if (r.closed) ::_exit(0);
+    std::span<const std::byte> rest(buffer.data(), r.bytes);
+    while (!rest.empty()) {
+      const auto w = platform::WriteSome(fd, rest);
+      if (w.closed) ::_exit(0);
+      rest = rest.subspan(w.bytes);
+      if (!rest.empty()) {
+        std::array<platform::WaitEntry, 1> e{platform::WaitEntry{.fd = fd, .write = true}};
+        platform::WaitFor(e, Deadline::After(1000));
+      }
+    }
+  }
+}
+
+// A caller connected to an echo: either lined with an echoing program, or a plain TCP echo.
+class EchoSetup {
+ public:
+  explicit EchoSetup(bool throughLine) {
+    dir_ = fs::temp_directory_path() / ("line_bench_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    auto listener = platform::ListenTcp("127.0.0.1", 0, nullptr);
+    const std::uint16_t port = platform::LocalPort(listener->Get());
+    if (throughLine) {
+      listener->Reset();
+      std::ofstream(dir_ / "lined.cfg") << "port1.kind = telnet\nport1.listen = 127.0.0.1:" << port << "\n";
+      driver_ = ::fork();
+      if (driver_ == 0) {
+        const std::string lined = std::string(BBS_BINARY_DIR) + "/bin/lined";
+        ::execl(lined.c_str(), "lined", "-f", "-d", dir_.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      while (!fs::exists(dir_ / "lined1.sock")) platform::Delay(5);
+      echo_ = ::fork();
+      if (echo_ == 0) EchoThroughLine(dir_);
+      platform::Delay(100);  // the echo has set auto-answer
+    } else {
+      echo_ = ::fork();
+      if (echo_ == 0) EchoThroughTcp(std::move(*listener));
+    }
+    caller_ = std::move(*platform::ConnectTcp("127.0.0.1", port));
+    if (throughLine) Expect("CONNECT 38400\r\n");
+  }
+  ~EchoSetup() {
+    caller_.Reset();
+    for (pid_t p : {echo_, driver_}) {
+      if (p <= 0) continue;
+      ::kill(p, SIGTERM);
+      ::waitpid(p, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  void RoundTrip() {
+    const std::byte b{'x'};
+    platform::WriteSome(caller_.Get(), std::span(&b, 1));
+    ReadExactly(1);
+  }
+
+  // Writes kBlock bytes while reading the echo back.
+  void Block() {
+    static const std::string block(kBlock, 'y');
+    std::size_t sent = 0, back = 0;
+    std::array<std::byte, 65536> buffer;
+    while (back < kBlock) {
+      std::array<platform::WaitEntry, 1> e{
+          platform::WaitEntry{.fd = caller_.Get(), .read = true, .write = sent < kBlock}};
+      platform::WaitFor(e, Deadline::After(5000));
+      if (e[0].writable && sent < kBlock)
+        sent += platform::WriteSome(caller_.Get(), std::as_bytes(std::span(block).subspan(sent))).bytes;
+      if (e[0].readable) back += platform::ReadSome(caller_.Get(), buffer).bytes;
+      if (e[0].closed && !e[0].readable) return;
+    }
+  }
+
+ private:
+  void ReadExactly(std::size_t n) {
+    std::array<std::byte, 4096> buffer;
+    while (n > 0) {
+      platform::WaitReadable(caller_.Get(), Deadline::After(5000));
+      const auto r = platform::ReadSome(caller_.Get(), std::span(buffer).first(std::min(n, buffer.size())));
+      if (r.closed) return;
+      n -= r.bytes;
+    }
+  }
+  void Expect(std::string_view text) {
+    std::string got;
+    std::array<std::byte, 1> b;
+    while (got.find(text) == std::string::npos) {
+      platform::WaitReadable(caller_.Get(), Deadline::After(5000));
+      const auto r = platform::ReadSome(caller_.Get(), b);
+      if (r.closed) return;
+      if (r.bytes) got.push_back(static_cast<char>(b[0]));
+    }
+  }
+
+  fs::path dir_;
+  pid_t driver_ = -1, echo_ = -1;
+  platform::Descriptor caller_;
+};
+
+void BM_RoundTrip(benchmark::State& state) {
+  EchoSetup setup(state.range(0) != 0);
+  for (auto _ : state) setup.RoundTrip();
+}
+BENCHMARK(BM_RoundTrip)->ArgName("lined")->Arg(0)->Arg(1)->UseRealTime();
+
+void BM_Block1MB(benchmark::State& state) {
+  EchoSetup setup(state.range(0) != 0);
+  for (auto _ : state) setup.Block();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBlock));
+}
+BENCHMARK(BM_Block1MB)->ArgName("lined")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
