@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kTextLimit = 31999;  // characters kept of one message
 constexpr std::size_t kLineLimit = 4096;   // characters of one line examined
+constexpr std::size_t kCutLength = 31000;  // a cut message keeps this much
 constexpr std::uint16_t kAttrMask = 0xF001;
 constexpr std::uint16_t kAttrReceiptRequest = 0x1000;
 constexpr std::uint16_t kAttrInTransit = 0x0020;
@@ -282,9 +283,8 @@ MessageResult PacketReader::ReadMessage(std::FILE* f) {
   if (to != "Alla" && to != "All") m.header.ToName = std::string(to);
 
   // --- the text, line by line ---
-  std::string line;
-  bool kludgeLine = false;
-  std::size_t lineChars = 0;
+  std::string line;         // the current line as far as it is examined
+  bool rewritten = false;   // the line was rewritten (INTL) and replaces its text
 
   const auto appendToText = [&](std::string_view s) {
     const std::size_t room = kTextLimit > m.text.size() ? kTextLimit - m.text.size() : 0;
@@ -339,10 +339,11 @@ MessageResult PacketReader::ReadMessage(std::FILE* f) {
         MapFakenet(d, fakenet_, link);
         MapFakenet(o, fakenet_, link);
         if (!(d == d0) || !(o == o0)) {
-          char rewritten[80];
-          std::snprintf(rewritten, sizeof rewritten, "\x01INTL %hd:%hd/%hd %hd:%hd/%hd",
+          char text[80];
+          std::snprintf(text, sizeof text, "\x01INTL %hd:%hd/%hd %hd:%hd/%hd",
                         d.zone, d.net, d.node, o.zone, o.net, o.node);
-          line = rewritten;
+          line = text;
+          rewritten = true;
         }
         if (m.destination.zone == 0) {
           const std::uint16_t p = d.point != 0 ? d.point : m.destination.point;
@@ -432,9 +433,10 @@ MessageResult PacketReader::ReadMessage(std::FILE* f) {
     return true;
   };
 
+  std::size_t lineStart = 0;
   const auto endOfLine = [&]() {
     m.anyLineEnded = true;
-    const std::size_t lineOffset = m.text.size();
+    const std::size_t lineOffset = lineStart;
     bool keep = true;
     if (m.lines++ == 0) {
       keep = firstLine(line);
@@ -455,18 +457,20 @@ MessageResult PacketReader::ReadMessage(std::FILE* f) {
             TossLog("%%%%%% Invalid Origin '%s'\r\n", line.c_str());
           }
         }
-        m.afterOrigin = std::min(kTextLimit, lineOffset + line.size() + 1);
+        m.afterOrigin = std::min(kTextLimit, m.text.size() + 1);
       } else if (m.originSeen && StartsWith(line, "SEEN-BY:")) {
         ParseAddressList(std::string_view(line).substr(8), ctx.seenBy);
       }
     }
-    if (keep) {
-      appendToText(line);
+    if (!keep) {
+      m.text.resize(lineOffset);
+    } else {
+      if (rewritten) m.text.replace(lineOffset, std::string::npos, line);
       appendToText("\r");
     }
+    rewritten = false;
     line.clear();
-    lineChars = 0;
-    kludgeLine = false;
+    lineStart = m.text.size();
   };
 
   for (;;) {
@@ -477,22 +481,12 @@ MessageResult PacketReader::ReadMessage(std::FILE* f) {
       endOfLine();
       continue;
     }
-    if (c == 1) {
-      if (lineChars == 0) {
-        kludgeLine = true;
-        line.push_back('\x01');
-        ++lineChars;
-      } else {
-        kludgeLine = false;
-      }
-      continue;
-    }
-    if (c < 0x20 || c == 0x8D) continue;
-    if (lineChars < kLineLimit) line.push_back(static_cast<char>(c));
-    ++lineChars;
+    if (c == 1 && !line.empty()) continue;  // SOH only starts a kludge line
+    if (c != 1 && (c < 0x20 || c == 0x8D)) continue;
+    const char ch = static_cast<char>(c);
+    appendToText(std::string_view(&ch, 1));
+    if (line.size() < kLineLimit) line.push_back(ch);
   }
-  if (!line.empty() && !m.skip) appendToText(line);  // a last line without CR
-  (void)kludgeLine;
 
   // --- the end of the text ---
   if (m.origin.zone == 0) m.origin.zone = ctx.packetOrigin.zone;
@@ -509,6 +503,10 @@ MessageResult PacketReader::ReadMessage(std::FILE* f) {
   m.header.FidoAddr = {m.origin.zone, m.origin.net, m.origin.node, m.origin.point};
   if (m.originSeen && m.afterOrigin <= m.text.size()) m.text.resize(m.afterOrigin);
   if (m.cut) {
+    // Leave room for the SEEN-BY and PATH lines read beyond the cut, so the
+    // copies sent on still name every system that has seen the message.
+    if (m.text.size() > kCutLength) m.text.resize(kCutLength);
+    if (m.text.back() != '\r') m.text.back() = '\r';
     TossLog("%%%%%% Msg %ld was cut to %d characters.\r\n",
             static_cast<long>(ctx.store.system.NextText), static_cast<int>(m.text.size()));
   }
