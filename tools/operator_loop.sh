@@ -1,0 +1,157 @@
+#!/bin/sh
+# tools/operator_loop.sh: the operator loop that runs the board, one call at a
+# time. It is the sysop's start-up batch file, written as a shell script so it
+# can be read and changed: copy it, edit it, and point ./bbs at your copy with
+# BBS_OPERATOR_LOOP=/path/to/script.
+#
+#   operator_loop.sh          run the loop in the foreground (needs $KVIX)
+#   operator_loop.sh --stop   end a running loop and the line driver it started
+#
+# The programs talk to this script only through exit codes and DADOZ.BAT:
+#   hook  0 the sysop pressed ESC/Ctrl-C/Alt-X    -> the loop ends
+#         1 configuration or modem trouble         -> wait, then try again
+#         2 F1 at the console: local login         -> kvix on the console
+#         3..21 a caller at a speed                -> kvix -p<port> -b<speed>
+#   kvix  0 "Shutdown" -> the loop ends; 2 the call is over; 3 the store was
+#         repaired -> kvix runs again at once; 4 failed login; 16 fatal error;
+#         33 store busy or broken (maintenance?) -> wait, then try again;
+#         other 32..38 need the sysop -> the loop ends.
+# After every session: "toss" when the inbound directory holds mail, and
+# "toss SCAN" when texts were written during the call.
+set -u
+
+: "${KVIX:?KVIX must name the system directory}"
+PIDFILE="$KVIX/operator_loop.pid"
+HOOK_ARG="1zcJ"    # third character "c": hook waits for the banner to drain
+RETRY_SECONDS=30
+
+say() { printf '%s %s\n' "$(date '+%H:%M:%S')" "$*"; }
+
+running_pid() {
+  [ -f "$PIDFILE" ] || return 1
+  pid=$(cat "$PIDFILE" 2>/dev/null)
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && { echo "$pid"; return 0; }
+  return 1
+}
+
+if [ "${1:-}" = "--stop" ]; then
+  if pid=$(running_pid); then
+    # The whole process group: the loop and whichever program runs now, so a
+    # session ends through its own exit path and saves what it holds.
+    pgid=$(ps -o pgid= -p "$pid" | tr -d ' ')
+    kill -TERM -- "-$pgid" 2>/dev/null || kill -TERM "$pid"
+    i=0
+    while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+    say "The board has stopped."
+  else
+    say "No board is running in $KVIX."
+  fi
+  lined --stop -d "$KVIX" >/dev/null 2>&1 || true
+  exit 0
+fi
+
+if pid=$(running_pid); then
+  say "A board already runs in $KVIX (pid $pid)." >&2
+  exit 1
+fi
+cd "$KVIX" || exit 1
+echo $$ >"$PIDFILE"
+
+started_lined=0
+if ! lined --status -d "$KVIX" >/dev/null 2>&1; then
+  if lined -d "$KVIX"; then
+    started_lined=1
+  else
+    say "The line driver would not start; see $KVIX/lined.log." >&2
+  fi
+fi
+
+stopping=0
+finish() {
+  rm -f "$PIDFILE"
+  [ $started_lined -eq 1 ] && lined --stop -d "$KVIX" >/dev/null 2>&1
+  exit 0
+}
+trap 'stopping=1' INT TERM HUP
+
+# A directory setting of the store, DOS style ("C:\fido\in\") made a path.
+store_dir() {
+  value=$(kvixsetup show "$KVIX" 2>/dev/null | sed -n "s/^$1 = //p" | tr '\\' '/' | sed 's/^[A-Za-z]://')
+  case "$value" in
+    "") echo "$KVIX" ;;
+    /*) echo "$value" ;;
+    *) echo "$KVIX/$value" ;;
+  esac
+}
+
+texts_size() { wc -c <"$KVIX/dat/msghdr.dat" 2>/dev/null || echo 0; }
+
+has_mail() { [ -d "$1" ] && [ -n "$(ls -A "$1" 2>/dev/null)" ]; }
+
+after_session() {
+  inbound=$(store_dir dir.inbound)
+  if has_mail "$inbound"; then
+    say "Mail has arrived: tossing."
+    toss TOSS
+  fi
+  if [ "$(texts_size)" != "$1" ]; then
+    say "Texts were written: scanning for export."
+    toss SCAN
+  fi
+}
+
+# Runs one session of kvix with the given options, again after a repair.
+session() {
+  while :; do
+    kvix "$@"
+    rc=$?
+    [ $rc -ne 3 ] && return $rc
+    say "The store was repaired; starting the board again."
+  done
+}
+
+failures=0
+while [ $stopping -eq 0 ]; do
+  rm -f DADOZ.BAT
+  hook "$HOOK_ARG"
+  rc=$?
+  [ $stopping -eq 1 ] && break
+  before=$(texts_size)
+  case $rc in
+    0)
+      say "The sysop ended the board at the console."
+      break
+      ;;
+    1)
+      failures=$((failures + 1))
+      say "hook could not wait for calls (attempt $failures); trying again in $RETRY_SECONDS s."
+      sleep $RETRY_SECONDS
+      continue
+      ;;
+    2)
+      session
+      ;;
+    *)
+      if [ $rc -ge 3 ] && [ $rc -le 21 ] && [ -f DADOZ.BAT ]; then
+        # "EXEBBS <speed> <port> <number>"
+        set -- $(cat DADOZ.BAT)
+        session "-p$3" "-b$2"
+      else
+        say "hook ended with the unknown code $rc."
+        break
+      fi
+      ;;
+  esac
+  krc=$?
+  failures=0
+  case $krc in
+    0) say "Shutdown from the board."; after_session "$before"; break ;;
+    2 | 4) ;;
+    16) say "The board ended with a fatal error; see the log." ;;
+    33) say "The store is busy or broken (maint.lck?); waiting $RETRY_SECONDS s."; sleep $RETRY_SECONDS ;;
+    32 | 34 | 35 | 36 | 37 | 38) say "The board refused to start (code $krc)."; break ;;
+    *) say "The board ended with code $krc." ;;
+  esac
+  after_session "$before"
+done
+finish
