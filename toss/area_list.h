@@ -61,6 +61,11 @@ class AreaList {
     return current_ < 0 ? nullptr : &areas_[static_cast<std::size_t>(current_)];
   }
   const std::vector<Area>& Areas() const { return areas_; }
+  // For callers that build the list themselves (the packet reader's fuzzer).
+  void SetAreas(std::vector<Area> areas) {
+    areas_ = std::move(areas);
+    current_ = -1;
+  }
 
  private:
   std::vector<Area> areas_;
