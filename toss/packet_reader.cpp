@@ -474,7 +474,7 @@ MessageResult PacketReader::ReadMessage(std::FILE* f) {
   };
 
   for (;;) {
-    const int c = std::getc(f);
+    const int c = getc_unlocked(f);  // the program is single-threaded
     if (c == EOF || c == 0) break;
     if (m.skip) continue;
     if (c == '\r') {
@@ -484,7 +484,8 @@ MessageResult PacketReader::ReadMessage(std::FILE* f) {
     if (c == 1 && !line.empty()) continue;  // SOH only starts a kludge line
     if (c != 1 && (c < 0x20 || c == 0x8D)) continue;
     const char ch = static_cast<char>(c);
-    appendToText(std::string_view(&ch, 1));
+    if (m.text.size() < kTextLimit) m.text.push_back(ch);
+    else m.cut = true;
     if (line.size() < kLineLimit) line.push_back(ch);
   }
 

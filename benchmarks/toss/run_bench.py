@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Whole-program benchmark of the tosser.
+
+Builds an empty store, writes N echomail messages (three areas, ~1.5 kB
+bodies, MSGID on all, REPLY on every fourth, SEEN-BY and PATH) as type 2+
+packets of 1000 messages from one link, then measures:
+  * cp of the packet bytes,
+  * toss TOSS (import) and toss SCAN of N new local texts (export),
+  * crashmail tossing the same packets into JAM areas, when installed.
+Peak RSS is taken from /usr/bin/time when present.
+usage: run_bench.py <toss binary> [messages ...]   (default 10000 50000)
+"""
+import os, shutil, struct, subprocess, sys, tempfile, time
+
+AREAS = ["BENCH.ONE", "BENCH.TWO", "BENCH.THREE"]
+
+
+def put_str(buf, at, width, text):
+    b = text.encode("latin-1")[: width - 1]
+    buf[at:at + width] = b + b"\0" * (width - len(b))
+
+
+def make_store(d, capacity):
+    os.makedirs(os.path.join(d, "dat"))
+    os.makedirs(os.path.join(d, "in"))
+    os.makedirs(os.path.join(d, "out"))
+    s = bytearray(2283)
+    struct.pack_into("<H", s, 0, 7)
+    struct.pack_into("<I", s, 4, 0x5A00)
+    struct.pack_into("<I", s, 12, 1)
+    struct.pack_into("<H", s, 110, 10)
+    struct.pack_into("<H", s, 114, 1)
+    struct.pack_into("<H", s, 124, 10)
+    struct.pack_into("<H", s, 126, 520)
+    struct.pack_into("<H", s, 140, capacity)
+    put_str(s, 353, 67, "out\\")
+    put_str(s, 420, 67, "in\\")
+    put_str(s, 635, 52, "Bench BBS")
+    struct.pack_into("<4H", s, 1155, 2, 201, 100, 0)
+    with open(os.path.join(d, "dat/system.dat"), "wb") as f:
+        f.write(s + bytes(capacity * 4))
+    names = bytearray(769 * 36)
+    put_str(names, 36, 36, "Sysop")
+    for i, tag in enumerate(AREAS):
+        put_str(names, (513 + i) * 36, 36, tag)
+    open(os.path.join(d, "dat/names.dat"), "wb").write(names)
+    conf = bytearray(769 * 235)
+    lists = bytearray()
+    for n in list(range(1, 11)) + list(range(513, 769)):
+        at = n * 235
+        struct.pack_into("<I", conf, at + 16, len(lists))
+        struct.pack_into("<H", conf, at + 104, 0xFFFF)
+        lists += bytes(32)
+        if 513 <= n < 513 + len(AREAS):
+            conf[at + 114] = 2  # ISO 8859-1
+            conf[at + 117] = 2  # echo
+            struct.pack_into("<H", conf, at + 102, 1)
+            conf[at + 122] = 0
+            put_str(conf, at + 154, 81, AREAS[n - 513])
+    open(os.path.join(d, "dat/confhead.dat"), "wb").write(conf)
+    open(os.path.join(d, "dat/confmsg.dat"), "wb").write(lists)
+    open(os.path.join(d, "dat/msghdr.dat"), "wb").close()
+    open(os.path.join(d, "dat/msgtxt.dat"), "wb").close()
+    link = bytearray(90)
+    struct.pack_into("<4H", link, 0, 2, 201, 200, 0)
+    open(os.path.join(d, "dat/fido.dat"), "wb").write(
+        b"FDAT1\0" + struct.pack("<H", 1) + link + struct.pack("<H", 0) + bytes(7))
+
+
+def packet_header():
+    h = bytearray(58)
+    struct.pack_into("<HHHHHHHHHHHH", h, 0, 200, 100, 2024, 0, 1, 12, 0, 0, 0, 2, 201, 201)
+    h[24] = 0x7A
+    struct.pack_into("<H", h, 40, 0x0100)
+    struct.pack_into("<HHHHH", h, 44, 1, 2, 2, 0, 0)
+    return bytes(h)
+
+
+LINE = "Detta \xe4r en rad med lite text i, p\xe5 svenska och s\xe5 vidare.\r"
+
+
+def message(i):
+    area = AREAS[i % 3]
+    body = "".join(LINE for _ in range(25))  # ~1.5 kB
+    reply = "\x01REPLY: 2:201/200 %08x\r" % (i - 3) if i % 4 == 3 else ""
+    text = ("AREA:%s\r\x01MSGID: 2:201/200 %08x\r%s%s--- bench\r * Origin: Peer (2:201/200)\r"
+            "SEEN-BY: 201/100 200 300 202/1 2 3\r\x01PATH: 201/300 200\r") % (area, i, reply, body)
+    date = "%02d Jan 24  12:%02d:%02d" % (1 + i % 28, (i // 60) % 60, i % 60)
+    return (struct.pack("<7H", 2, 200, 100, 201, 201, 0, 0) + date.encode() + b"\0"
+            + b"All\0" + ("Writer %d" % (i % 97)).encode() + b"\0"
+            + ("Subject %d" % i).encode() + b"\0" + text.encode("latin-1") + b"\0")
+
+
+def write_packets(d, n):
+    total = 0
+    for p in range(0, n, 1000):
+        data = packet_header() + b"".join(message(i) for i in range(p, min(n, p + 1000))) + b"\0\0"
+        path = os.path.join(d, "%08X.PKT" % (p // 1000 + 1))
+        open(path, "wb").write(data)
+        total += len(data)
+    return total
+
+
+def timed(cmd, cwd, env=None):
+    wrap = ["/usr/bin/time", "-f", "%M"] if os.path.exists("/usr/bin/time") else []
+    t = time.monotonic()
+    r = subprocess.run(wrap + cmd, cwd=cwd, env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, text=True)
+    elapsed = time.monotonic() - t
+    rss = r.stderr.strip().splitlines()[-1] if wrap and r.stderr.strip() else "?"
+    if r.returncode != 0:
+        print("  command failed:", cmd, r.stderr[-500:])
+    return elapsed, rss
+
+
+def clear_imported_flags(d):
+    path = os.path.join(d, "dat/msghdr.dat")
+    h = bytearray(open(path, "rb").read())
+    for at in range(0, len(h), 231):
+        h[at + 32] &= ~0x10 & 0xFF
+    open(path, "wb").write(h)
+
+
+def crashmail_time(d, src):
+    if not shutil.which("crashmail"):
+        return None
+    c = os.path.join(d, "cm")
+    for sub in ("inb", "outb", "tmp", "pkt", "jam"):
+        os.makedirs(os.path.join(c, sub))
+    cfg = ["SYSOP \"Bench\"", "LOGFILE \"%s/log\"" % c, "LOGLEVEL 1", "DUPEFILE \"%s/dupes\" 2000" % c,
+           "DUPEMODE BAD", "DEFAULTZONE 2", "INBOUND \"%s/inb\"" % c, "OUTBOUND \"%s/outb\"" % c,
+           "TEMPDIR \"%s/tmp\"" % c, "CREATEPKTDIR \"%s/tmp\"" % c, "PACKETDIR \"%s/pkt\"" % c,
+           "AKA 2:201/100.0", "DOMAIN \"FidoNet\"", "NODE 2:201/200.0 \"\" \"\"",
+           "NETMAIL \"NETMAIL\" 2:201/100.0 JAM \"%s/jam/netmail\"" % c,
+           "AREA \"BAD\" 2:201/100.0 JAM \"%s/jam/bad\"" % c]
+    for tag in AREAS:
+        cfg += ["AREA \"%s\" 2:201/100.0 JAM \"%s/jam/%s\"" % (tag, c, tag), "EXPORT 2:201/200.0"]
+    open(os.path.join(c, "crashmail.prefs"), "w").write("\n".join(cfg) + "\n")
+    for f in os.listdir(src):
+        shutil.copy(os.path.join(src, f), os.path.join(c, "inb", f))
+    return timed(["crashmail", "SETTINGS", os.path.join(c, "crashmail.prefs"), "TOSS"], c)
+
+
+def run(toss, n):
+    d = tempfile.mkdtemp(prefix="toss_bench_")
+    try:
+        make_store(d, min(65000, n + 1000))
+        src = os.path.join(d, "src")
+        os.makedirs(src)
+        size = write_packets(src, n)
+        t = time.monotonic()
+        for f in os.listdir(src):
+            shutil.copy(os.path.join(src, f), os.path.join(d, "in", f))
+        subprocess.run(["sync"])
+        cp = time.monotonic() - t
+        env = dict(os.environ, KVIX=d)
+        imp, imp_rss = timed([toss, "TOSS"], d, env)
+        count = os.path.getsize(os.path.join(d, "dat/msghdr.dat")) // 231
+        clear_imported_flags(d)
+        exp, exp_rss = timed([toss, "SCAN"], d, env)
+        exported = sum(os.path.getsize(os.path.join(d, "out", f)) for f in os.listdir(os.path.join(d, "out")))
+        cm = crashmail_time(d, src)
+        print("%6d messages, %.1f MB of packets" % (n, size / 1e6))
+        print("  cp of the packets      %7.2f s" % cp)
+        print("  toss TOSS (import)     %7.2f s  %8.0f msgs/s  peak RSS %s kB  stored %d" %
+              (imp, n / imp, imp_rss, count))
+        print("  toss SCAN (export)     %7.2f s  %8.0f msgs/s  peak RSS %s kB  %.1f MB written" %
+              (exp, count / exp, exp_rss, exported / 1e6))
+        if cm:
+            print("  crashmail TOSS (JAM)   %7.2f s  %8.0f msgs/s  peak RSS %s kB" % (cm[0], n / cm[0], cm[1]))
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    toss = os.path.abspath(sys.argv[1])
+    for n in [int(a) for a in sys.argv[2:]] or [10000, 50000]:
+        run(toss, n)
