@@ -41,8 +41,14 @@ std::filesystem::path BannerPath(const std::filesystem::path& dir, std::string n
   if (name.size() >= 2 && name[1] == ':') name.erase(0, 2);
   std::replace(name.begin(), name.end(), '\\', '/');
   const std::filesystem::path path(name);
-  const auto full = path.is_absolute() ? path : dir / path;
-  return platform::FindFileIgnoringCase(full).value_or(full);
+  // Each directory of the name, like the file itself, is the sysop's and
+  // may differ in case from what the setting says.
+  std::filesystem::path found = path.is_absolute() ? path.root_path() : dir;
+  for (const auto& part : path.relative_path()) {
+    const auto next = found / part;
+    found = platform::FindFileIgnoringCase(next).value_or(next);
+  }
+  return found;
 }
 
 class FrontEnd {

@@ -1,0 +1,271 @@
+// The front end against the real line driver: its telnet port's virtual
+// modem with a TCP caller, and its serial kind on a pseudo-terminal whose far
+// end a scripted modem (a small Python child) answers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "common/charset_tables.h"
+#include "hook/call_front_end.h"
+#include "hook/hook_config_writer.h"
+#include "platform/line/line.h"
+#include "platform/line/socket.h"
+#include "platform/process/run_program.h"
+#include "platform/time/delay.h"
+#include "platform/time/wait.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Deadline;
+
+const std::string kBin = std::string(BBS_BINARY_DIR) + "/bin/";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+fs::path FreshDir(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return fs::canonical(dir);
+}
+
+// The line driver of one directory, stopped however the test ends.
+class Driver {
+ public:
+  explicit Driver(fs::path dir) : dir_(std::move(dir)) {
+    started_ = platform::RunProgram({kBin + "lined", {"-d", dir_.string()}}) == 0;
+  }
+  ~Driver() { platform::RunProgram({kBin + "lined", {"--stop", "-d", dir_.string()}}); }
+  bool Started() const { return started_; }
+
+ private:
+  fs::path dir_;
+  bool started_ = false;
+};
+
+// Runs the program in `dir` as the operator's script would: the current
+// directory is the system directory.
+int RunHookProgram(const fs::path& dir, const std::string& argument) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  ::setenv("KVIX_CONSOLE", "headless", 1);
+  const int code = platform::RunProgram({kBin + "hook", {argument}});
+  fs::current_path(before);
+  return code;
+}
+
+std::string Receive(platform::Descriptor& socket, std::string_view until, std::string got = {}) {
+  const Deadline deadline = Deadline::After(5000);
+  while (got.find(until) == std::string::npos && !deadline.Expired()) {
+    if (!platform::WaitReadable(socket.Get(), deadline)) continue;
+    std::array<std::byte, 4096> buffer;
+    const auto r = platform::ReadSome(socket.Get(), buffer);
+    got.append(reinterpret_cast<const char*>(buffer.data()), r.bytes);
+    if (r.closed) break;
+  }
+  return got;
+}
+
+TEST(HookProgramTest, AnswersATelnetCallerAndHandsTheLineOn) {
+  const fs::path dir = FreshDir("hook_program_telnet");
+  std::uint16_t tcpPort = 0;
+  if (auto probe = platform::ListenTcp("127.0.0.1", 0, nullptr)) tcpPort = platform::LocalPort(probe->Get());
+  ASSERT_NE(tcpPort, 0);
+  std::ofstream(dir / "lined.cfg") << "port1.kind = telnet\nport1.listen = 127.0.0.1:" << tcpPort
+                                   << "\nport1.ring_interval = 1\n";
+  ASSERT_TRUE(hook::WriteDefaultHookConfig(dir));
+  std::ofstream(dir / "HOOK.CFG", std::ios::app) << "Banner=TXT\\Banner.txt\n";
+  fs::create_directories(dir / "txt");
+  std::ofstream(dir / "txt" / "BANNER.TXT", std::ios::binary) << "V\x84lkommen\r\n";
+  ASSERT_TRUE(common::WriteDefaultOutTabFile(dir / "outtab.dat"));
+
+  Driver driver(dir);
+  ASSERT_TRUE(driver.Started());
+  auto caller = platform::ConnectTcp("127.0.0.1", tcpPort);
+  ASSERT_TRUE(caller.has_value());
+
+  EXPECT_EQ(RunHookProgram(dir, "1zcJ"), 21);
+  EXPECT_EQ(ReadFile(dir / "DADOZ.BAT"), "EXEBBS 38400 1 1954");
+  EXPECT_NE(Receive(*caller, "V{lkommen\r\n").find("V{lkommen\r\n"), std::string::npos);
+
+  // The board, started next, finds the caller still there.
+  platform::Line line(dir);
+  ASSERT_EQ(line.OpenLine(1, 38400), 0x1954) << line.FailureText();
+  EXPECT_EQ(line.CheckCarrier(), 1);
+  const std::string_view hello = "Hej fr\x86n kortet\r\n";
+  line.WriteBlock(std::as_bytes(std::span(hello)));
+  line.DrainOutput();
+  EXPECT_NE(Receive(*caller, hello).find(hello), std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST(HookProgramTest, MissingDriverEndsWithCodeOne) {
+  const fs::path dir = FreshDir("hook_program_nodriver");
+  ASSERT_TRUE(hook::WriteDefaultHookConfig(dir));
+  EXPECT_EQ(RunHookProgram(dir, "1zcJ"), 1);
+  EXPECT_FALSE(fs::exists(dir / "DADOZ.BAT"));
+  fs::remove_all(dir);
+}
+
+// The modem on the far end of a pseudo-terminal: waits for each expected
+// text, answers, and keeps everything it received in modem.log.
+constexpr const char* kModemScript = R"(
+import json, os, pty, select, sys, time, tty
+d = sys.argv[1]
+steps = json.load(open(os.path.join(d, 'steps.json')))
+m, s = pty.openpty()
+tty.setraw(s)
+open(os.path.join(d, 'pty.tmp'), 'w').write(os.ttyname(s))
+os.rename(os.path.join(d, 'pty.tmp'), os.path.join(d, 'pty_name'))
+stop = os.path.join(d, 'stop')
+buf = b''
+end = time.time() + 20
+def pump(t):
+    global buf
+    if select.select([m], [], [], t)[0]:
+        try:
+            buf += os.read(m, 4096)
+        except OSError:
+            time.sleep(t)
+consumed = 0
+for expect, reply in steps:
+    e = expect.encode('latin-1')
+    while buf.find(e, consumed) < 0 and time.time() < end and not os.path.exists(stop):
+        pump(0.02)
+    at = buf.find(e, consumed)
+    if at < 0:
+        break
+    consumed = at + len(e)
+    os.write(m, reply.encode('latin-1'))
+while not os.path.exists(stop) and time.time() < end:
+    pump(0.02)
+pump(0)
+open(os.path.join(d, 'modem.log'), 'wb').write(buf)
+)";
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\u%04x", c);
+    out += hex;
+  }
+  return out + "\"";
+}
+
+struct SerialCase {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> steps;
+  hook::StartMode mode;
+  int exitCode;
+  std::string dadoz;        // empty: none written
+  std::size_t initAttempts;
+  std::vector<std::string> shown;
+};
+
+class HookSerialTest : public ::testing::TestWithParam<SerialCase> {};
+
+TEST_P(HookSerialTest, ScriptedModemOnAPseudoTerminal) {
+  const SerialCase& c = GetParam();
+  const auto python = platform::FindProgram("python3");
+  if (!python) GTEST_SKIP() << "python3 is needed to play the modem";
+  const fs::path dir = FreshDir("hook_serial_" + c.name);
+  {
+    std::ofstream steps(dir / "steps.json");
+    steps << "[";
+    for (std::size_t i = 0; i < c.steps.size(); ++i)
+      steps << (i ? "," : "") << "[" << JsonString(c.steps[i].first) << "," << JsonString(c.steps[i].second) << "]";
+    steps << "]";
+  }
+  std::ofstream(dir / "modem.py") << kModemScript;
+  std::thread modem([&] { platform::RunProgram({python->string(), {(dir / "modem.py").string(), dir.string()}}); });
+  struct Joiner {
+    std::thread& t;
+    fs::path stop;
+    ~Joiner() {
+      std::ofstream{stop};
+      if (t.joinable()) t.join();
+    }
+  } joiner{modem, dir / "stop"};
+
+  const Deadline ready = Deadline::After(5000);
+  while (!fs::exists(dir / "pty_name") && !ready.Expired()) platform::Delay(10);
+  ASSERT_TRUE(fs::exists(dir / "pty_name"));
+  std::ofstream(dir / "lined.cfg") << "port1.kind = serial\nport1.device = " << ReadFile(dir / "pty_name")
+                                   << "\nport1.speed = 38400\n";
+  std::ofstream(dir / "HOOK.CFG") << "Port=1\nBaudrate=38400\nModemInit=ATZ^M\nOK=OK\nRING=RING\n"
+                                     "AnswerStr=ATA^M\nCONNECT=CONNECT\nNO CARRIER=NO CARRIER\nERROR=ERROR\n"
+                                     "Banner=banner.txt\n";
+  std::ofstream(dir / "banner.txt", std::ios::binary) << "Hej\x94!";
+  ASSERT_TRUE(common::WriteDefaultOutTabFile(dir / "OUTTAB.DAT"));
+  Driver driver(dir);
+  ASSERT_TRUE(driver.Started());
+
+  platform::Console console({.headless = true});
+  hook::HookConsole hookConsole(console);
+  hook::FrontEndSetup setup;
+  setup.dir = dir;
+  setup.mode = c.mode;
+  setup.timings = {.attemptMs = 500, .responseIdleMs = 200, .dtrLowMs = 50, .dtrSettleMs = 50,
+                   .ringAnswerMs = 10, .tildeMs = 10, .ringGraceMs = 120000, .connectSettleMs = 50,
+                   .drainStallMs = 3000};
+  EXPECT_EQ(hook::RunHook(setup, hookConsole), c.exitCode);
+
+  std::string screen;
+  for (int row = 0; row < console.rows(); ++row) {
+    for (int column = 0; column < console.screen().columns(); ++column)
+      screen.push_back(static_cast<char>(console.screen().At(column, row).ch));
+    screen.push_back('\n');
+  }
+  std::size_t attempts = 0;
+  for (auto at = screen.find("Initializing modem"); at != std::string::npos;
+       at = screen.find("Initializing modem", at + 1))
+    ++attempts;
+  EXPECT_EQ(attempts, c.initAttempts) << screen;
+  for (const auto& text : c.shown) EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  if (c.dadoz.empty()) {
+    EXPECT_FALSE(fs::exists(dir / "DADOZ.BAT"));
+  } else {
+    EXPECT_EQ(ReadFile(dir / "DADOZ.BAT"), c.dadoz);
+  }
+
+  std::ofstream(dir / "stop");
+  modem.join();
+  const std::string log = ReadFile(dir / "modem.log");
+  if (!c.dadoz.empty()) {
+    EXPECT_NE(log.find("Hej\x7c!"), std::string::npos) << log;  // 94h through outtab
+  }
+  fs::remove_all(dir);
+}
+
+const std::string kOk = "\r\nOK\r\n";
+const std::string kRing = "\r\nRING\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Modems, HookSerialTest,
+    ::testing::Values(
+        // Silent, then ERROR, then OK after the line was dropped and raised.
+        SerialCase{"SlowModem",
+                   {{"ATZ\r", ""}, {"ATZ\r", "\r\nERROR\r\n"}, {"ATZ\r", kOk}, {"", kRing},
+                    {"ATA\r", "\r\nCONNECT 14400/ARQ/V42BIS\r\n"}},
+                   hook::StartMode::kBoard, 12, "EXEBBS 14400 1 1954", 3,
+                   {"Error initializing modem", "! Incoming call at 14400bps"}},
+        // A caller who hangs up before the answer is only a NO CARRIER; the next call counts.
+        SerialCase{"NoCarrierThenPlainConnect",
+                   {{"ATZ\r", kOk}, {"", kRing}, {"ATA\r", "\r\nNO CARRIER\r\n"}, {"", kRing},
+                    {"ATA\r", "\r\nCONNECT\r\n"}},
+                   hook::StartMode::kBoard, 2, "EXEBBS 0 1 1954", 1, {"! Incoming call at 0bps"}},
+        SerialCase{"PickUpNoCarrier", {{"ATA\r", "\r\nNO CARRIER\r\n"}}, hook::StartMode::kPickUp, 1, "", 0,
+                   {"\xFE Boink"}}),
+    [](const auto& row) { return row.param.name; });
+
+}  // namespace
