@@ -1,0 +1,87 @@
+// kvix/reading/board_store.cpp
+#include "kvix/reading/board_store.h"
+
+#include <optional>
+
+#include "kvix/reading/reading_state.h"
+#include "kvix/reading/session_tables.h"
+#include "kvix/session/board_data.h"
+#include "kvix/session/current_user.h"
+#include "platform/time/clock.h"
+
+namespace kvix::reading {
+namespace {
+
+// Counts change only when they are known, so an unknown count never becomes
+// a wrong known one; the read count follows the user's bitmap.
+class SessionLink final : public common::StoreSession {
+ public:
+  common::ConferenceRecord* CurrentConference(std::uint16_t number) override {
+    SessionTables& t = Tables();
+    return (number != 0 && number == t.currentConf) ? &t.current : nullptr;
+  }
+  std::optional<std::uint16_t> CurrentUser() const override {
+    const std::uint16_t n = session::CurrentUser().number;
+    if (n == 0) return std::nullopt;
+    return n;
+  }
+  std::optional<std::uint8_t> CachedRights(std::uint16_t conference) const override {
+    if (conference >= kNumbers || Tables().rights[conference] == kRightsUnknown) return std::nullopt;
+    return Tables().rights[conference];
+  }
+  void CacheRights(std::uint16_t conference, std::uint8_t rights) override {
+    if (conference < kNumbers) Tables().rights[conference] = rights;
+  }
+  void TextInsertedAt(std::uint16_t conference, std::size_t position) override {
+    if (conference != Tables().currentConf) return;
+    if (Reading().readingPosition > position) Reading().readingPosition = position;
+  }
+  void ReadingPositionReset(std::uint16_t conference) override {
+    if (conference == Tables().currentConf) Reading().readingPosition = 0;
+  }
+  void TextAdded(std::uint16_t conference, std::uint16_t index) override { Adjust(conference, index, +1); }
+  void TextRemoved(std::uint16_t conference, std::uint16_t index) override {
+    Adjust(conference, index, -1);
+  }
+  void ReadingQueuesCleared() override { ResetReading(false); }
+
+ private:
+  static void Adjust(std::uint16_t conference, std::uint16_t index, int by) {
+    SessionTables& t = Tables();
+    if (!t.counts.IsKnown(conference)) return;
+    t.counts.nMsgs[conference] += by;
+    const auto& bits = session::CurrentUser().user.readBits;
+    if (bits && bits->IsRead(index)) t.counts.nRead[conference] += by;
+  }
+};
+
+SessionLink& Link() {
+  static SessionLink link;
+  return link;
+}
+
+}  // namespace
+
+common::StoreSession& BoardStoreSession() { return Link(); }
+
+common::ConferenceStore& BoardConferences() {
+  static common::ConferenceStore store(session::Board().names, &Link());
+  static const bool configured = [] {
+    store.SetGlobalNumbers([](std::uint16_t index) {
+      return session::Board().system.git.GitNumber(index).number;
+    });
+    store.SetClock([] { return platform::NowSeconds(); });
+    return true;
+  }();
+  (void)configured;
+  return store;
+}
+
+common::TextStore& BoardTexts() {
+  session::BoardData& b = session::Board();
+  static common::TextStore store(b.system.record, &b.system.git, b.names, BoardConferences(), &Link());
+  if (!store.IsOpen()) store.OpenTextFiles();
+  return store;
+}
+
+}  // namespace kvix::reading

@@ -1,0 +1,32 @@
+// kvix/reading/reading_state.cpp
+#include "kvix/reading/reading_state.h"
+
+namespace kvix::reading {
+
+void TextQueue::Take() {
+  ++head_;
+  if (head_ >= entries_.size()) Clear();
+}
+
+void TextQueue::Clear() {
+  entries_.clear();
+  head_ = 0;
+}
+
+ReadingState& Reading() {
+  static ReadingState state;
+  return state;
+}
+
+void ResetReading(bool resetPosition) {
+  ReadingState& r = Reading();
+  r.commentStack.clear();
+  r.selected.Clear();
+  r.searched.Clear();
+  r.marked.Clear();
+  if (resetPosition) r.readingPosition = 0;
+}
+
+void ResetReadingSession() { Reading() = ReadingState{}; }
+
+}  // namespace kvix::reading
