@@ -1,27 +1,26 @@
 // kvix/session/board_data.h: the store as the board holds it for a whole run:
-// the system record and GIT, the name table, and the four text store files,
-// open from init to the exit handler.
+// the system record and GIT, the name table, the conference store and the
+// text store, whose four files are open from init to the exit handler.
+// Invariant: textFiles points at `texts` exactly while its files are open.
 #pragma once
 
-#include <optional>
-
-#include "common/file_access.h"
+#include "common/conference_store.h"
 #include "common/name_table.h"
 #include "common/system_file.h"
+#include "common/text_store.h"
 
 namespace kvix::session {
 
-struct TextStoreFiles {
-  common::File headers;        // "dat/msghdr.dat"
-  common::File receiverSpill;  // "dat/spillrcv.dat"
-  common::File commentSpill;   // "dat/spillrpl.dat"
-  common::Stream bodies;       // "dat/msgtxt.dat", "a+b"
-};
-
 struct BoardData {
+  BoardData() = default;
+  BoardData(const BoardData&) = delete;  // the stores refer to the members above them
+  BoardData& operator=(const BoardData&) = delete;
+
   common::LoadedSystem system;
   common::NameTable names;
-  std::optional<TextStoreFiles> textFiles;
+  common::ConferenceStore conferences{names};
+  common::TextStore texts{system.record, &system.git, names, conferences};
+  common::TextStore* textFiles = nullptr;
 };
 
 BoardData& Board();

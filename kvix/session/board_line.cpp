@@ -10,4 +10,9 @@ platform::Line& BoardLine() {
   return line;
 }
 
+bool LineIsStandardOutput() {
+  platform::FossilPort* port = BoardLine().Port();
+  return port != nullptr && port->IsStdio();
+}
+
 }  // namespace kvix::session

@@ -10,4 +10,8 @@ namespace kvix::session {
 // directory from the command line on (the driver's sockets live there).
 platform::Line& BoardLine();
 
+// True while the open line is this program's own standard input and output
+// (the stdio kind): standard output then belongs to the caller.
+bool LineIsStandardOutput();
+
 }  // namespace kvix::session

@@ -11,6 +11,7 @@
 #include "kvix/session/board_data.h"
 #include "kvix/session/exit_codes.h"
 #include "kvix/session/line_checks.h"
+#include "kvix/session/local_console.h"
 #include "kvix/session/program_settings.h"
 #include "kvix/session/startup_output.h"
 #include "platform/process/run_program.h"
@@ -32,7 +33,9 @@ constexpr std::array<std::uint16_t, kLastConnect - kFirstConnect + 1> kHookSpeed
 // runs with the board's own terminal, without the end-of-session bookkeeping.
 int RunHook(const std::string& argument) {
   errno = 0;
+  SuspendConsole();  // hook draws on the sysop's terminal itself
   const int r = platform::RunProgram({kFrontEndProgram, {argument}});
+  ResumeConsole();
   if (r == -1) {
     if (errno == 0) errno = ENOENT;
     common::ReportError("CallDOS", "execv", 0, "dosswp", 1);

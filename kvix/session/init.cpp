@@ -13,6 +13,7 @@
 #include "kvix/session/display_name.h"
 #include "kvix/session/exit_codes.h"
 #include "kvix/session/external_commands.h"
+#include "kvix/session/line_adapter.h"
 #include "kvix/session/line_checks.h"
 #include "kvix/session/local_console.h"
 #include "kvix/session/program_settings.h"
@@ -20,6 +21,7 @@
 #include "kvix/session/session_end.h"
 #include "kvix/session/startup_output.h"
 #include "kvix/session/store_repair.h"
+#include "kvix/terminal/process_output.h"
 #include "platform/process/termination_signals.h"
 
 namespace kvix::session {
@@ -29,7 +31,12 @@ bool dirtyFromEarlierRun = false;
 
 void ApplySystemSettings(const common::SystemRecord& record) {
   BoardLine().SetFlowControl(record.FlowControl);
-  if (record.SysFlags & common::kSysUseBreak) BoardLine().SetBreakOnAbort(true);
+  kvix::terminal::Output& out = kvix::terminal::ProcessOutput();
+  if (record.SysFlags & common::kSysUseBreak) {
+    BoardLine().SetBreakOnAbort(true);
+    out.State().breakOnAbort = true;
+  }
+  out.SetColourTables(record.AttrTable, record.ColourTable);
   InstallLogSettings({record.LogDir, (record.LogFlags & common::kLogEnabled) != 0});
 }
 
@@ -54,11 +61,12 @@ void ShutDownLine() {
   const ProgramSettings& s = Program();
   platform::Line& line = BoardLine();
   if (s.linePort != 0) {
-    if (line.CarrierLost()) {
-      ShowStartupText("\r\nCarrier lost.\r\n");
+    if (CallerLineDropped()) {
+      ShowLocalText("\r\nCarrier lost.\r\n");
       LogCarrierDrop();
     } else {
-      line.DrainOutput();
+      // Through the output, so a carrier lost while draining silences it too.
+      kvix::terminal::ProcessOutput().DrainOutput();
       if (s.hangupAtLogout) line.Sleep(1);
     }
   }
@@ -100,6 +108,7 @@ void ShutDown() {
   EndSession(/*clearDirty=*/!dirtyFromEarlierRun || StoreRepaired());
   CloseTextStore();
   RestoreConsole();
+  DisconnectLineFromOutput();
   BoardLine().CloseLine();
   common::RemoveProgramLockIfOurs();
   const std::string& startDir = Program().startDir;

@@ -8,6 +8,7 @@
 
 #include "kvix/session/board_line.h"
 #include "kvix/session/exit_codes.h"
+#include "kvix/session/line_adapter.h"
 #include "kvix/session/quit.h"
 #include "kvix/session/startup_output.h"
 
@@ -28,6 +29,7 @@ constexpr std::uint8_t kLowestRevision = 5;
 void OpenLineOrQuit(std::uint16_t port, std::uint32_t speed, bool throughQuit) {
   if (BoardLine().OpenLine(port, speed) != platform::Line::kSignature)
     Refuse("Unable to find FOSSIL-driver", throughQuit);
+  ConnectLineToOutput();
 }
 
 void CheckDriverOrQuit(bool throughQuit) {

@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "common/fatal_report.h"
-#include "kvix/session/board_line.h"
 #include "kvix/session/command_line.h"
 #include "kvix/session/exit_codes.h"
 #include "kvix/session/front_end.h"
 #include "kvix/session/init.h"
+#include "kvix/session/line_adapter.h"
 #include "kvix/session/program_settings.h"
 #include "kvix/session/quit.h"
 #include "kvix/session/session_end.h"
@@ -18,15 +18,14 @@
 namespace kvix::session {
 namespace {
 
-// Store failures report on the console and end through the board's exit path.
+// Store failures report in the error colour to the console and the caller,
+// and end through the board's exit path.
 void InstallBoardPolicy() {
   common::FatalPolicy policy = common::KvixPolicy();
-  policy.output = [](std::string_view text) { ShowStartupText(text); };
+  policy.output = [](std::string_view text) { ShowReport(text); };
   policy.exitPath = [](int code) { Quit(code); };
   common::InstallPolicy(policy);
 }
-
-bool LineDropped() { return Program().linePort != 0 && BoardLine().CarrierLost(); }
 
 }  // namespace
 
@@ -45,7 +44,7 @@ int RunBoard(int argc, char** argv) {
     EndSession(/*clearDirty=*/true);
     Program().sessionState = 0;
     Program().argBuffer.clear();
-    if (LineDropped()) std::exit(kExitSessionEnded);
+    if (CallerLineDropped()) std::exit(kExitSessionEnded);
     ResetReadingState();
   }
   return kExitSessionEnded;

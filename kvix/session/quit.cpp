@@ -22,7 +22,7 @@ void Quit(int exitCode) {
   common::RemoveProgramLockIfOurs();
   if (shuttingDown) std::_Exit(exitCode);
   if (Program().hangupAtLogout) BoardLine().SetDTR(false);
-  RestoreConsoleCursor();
+  RestoreConsole();
   std::exit(exitCode);
 }
 
