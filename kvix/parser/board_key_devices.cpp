@@ -1,0 +1,56 @@
+// kvix/parser/board_key_devices.cpp
+#include "kvix/parser/board_key_devices.h"
+
+#include <array>
+#include <cstdint>
+
+#include "platform/time/clock.h"
+#include "platform/time/wait.h"
+
+namespace kvix::parser {
+
+bool BoardKeyDevices::LineUp() { return line_.CheckCarrier() == 1; }
+
+bool BoardKeyDevices::LineCharWaiting() { return line_.PeekChar() != 0; }
+
+std::optional<std::uint8_t> BoardKeyDevices::ReadLineChar() {
+  if (line_.PeekChar() == 0) return std::nullopt;
+  return line_.ReadChar();
+}
+
+bool BoardKeyDevices::ConsoleKeyWaiting() { return console_ != nullptr && console_->KeyWaiting(); }
+
+std::optional<std::uint16_t> BoardKeyDevices::ReadConsoleKey() {
+  if (console_ == nullptr) return std::nullopt;
+  return console_->ReadKey(0);
+}
+
+bool BoardKeyDevices::AbortKeyArrived() {
+  platform::FossilPort* port = line_.Port();
+  return port != nullptr && port->AbortCheck(true);
+}
+
+void BoardKeyDevices::SendLineByte(std::uint8_t byte) { line_.SendRawChar(byte); }
+
+std::uint32_t BoardKeyDevices::Now() { return platform::NowSeconds(); }
+
+void BoardKeyDevices::Wait(std::uint32_t milliseconds) {
+  std::array<platform::WaitEntry, 2> entries{};
+  platform::FossilPort* port = line_.Port();
+  if (port != nullptr) {
+    if (port->HasInput()) return;
+    entries[0].fd = port->InputDescriptor();
+    entries[0].read = true;
+  }
+  std::uint32_t limit = milliseconds;
+  if (console_ != nullptr) {
+    entries[1].fd = console_->keyboardFd();
+    entries[1].read = true;
+    const int keyboardLimit = console_->KeyboardTimeoutMs();
+    if (keyboardLimit >= 0 && static_cast<std::uint32_t>(keyboardLimit) < limit)
+      limit = static_cast<std::uint32_t>(keyboardLimit);
+  }
+  platform::WaitFor(entries, platform::Deadline::After(limit));
+}
+
+}  // namespace kvix::parser

@@ -1,0 +1,59 @@
+// kvix/parser/clock_checks.cpp
+#include "kvix/parser/clock_checks.h"
+
+#include <cstdint>
+
+#include "kvix/parser/key_wait.h"
+#include "kvix/session/board_log.h"
+#include "kvix/session/current_user.h"
+#include "kvix/session/display_name.h"
+#include "kvix/session/duration_text.h"
+#include "kvix/session/program_settings.h"
+#include "kvix/session/quit.h"
+#include "kvix/terminal/process_output.h"
+
+namespace kvix::parser {
+namespace {
+
+// Stored times are unsigned; the distance to a deadline is signed so that a
+// deadline already passed reads as negative, not as a huge time left.
+std::int64_t SecondsLeft(std::uint32_t deadline, std::uint32_t now) {
+  return static_cast<std::int64_t>(deadline) - static_cast<std::int64_t>(now);
+}
+
+[[noreturn]] void EndByClock(const char* message) {
+  terminal::OutErrPrintf("%s", message);
+  if (const std::uint16_t user = session::CurrentUser().number; user != 0) {
+    session::Log(session::kLogUser, "User %s logged off\r\n", session::NameOf(user, 0, false, "").c_str());
+    session::Program().sessionState = 1;
+  }
+  session::Quit(2);
+}
+
+}  // namespace
+
+bool ClockChecks(std::uint32_t now, std::uint32_t idleDeadline) {
+  const std::int64_t sessionLeft = SecondsLeft(session::Program().sessionEnd, now);
+  if (sessionLeft <= 0) EndByClock("\nDin systemtid \x84r slut.\n\n");
+  const std::int64_t idleLeft = SecondsLeft(idleDeadline, now);
+  if (idleLeft <= 0) EndByClock("\nLoggar ut dig pga inaktivitet.\n\n");
+  if (ProcessKeyWait().Flags().chatActive) return false;
+  if (idleLeft / 60 <= 2) terminal::Bell();
+  if (sessionLeft / 60 > 5) return false;
+  const int previous = terminal::CurrentColour();
+  terminal::SetColour(terminal::kSlotWarning);
+  terminal::OutPrintf("\n\nDin systemtid tar slut om %s.\n",
+                      session::DurationText(static_cast<std::uint32_t>(sessionLeft), true).c_str());
+  terminal::SetColour(previous);
+  return true;
+}
+
+void InstallBoardKeyWaitHooks() {
+  KeyWaitHooks& hooks = ProcessKeyWait().Hooks();
+  hooks.clockChecks = ClockChecks;
+  hooks.endProgram = [](int code) { session::Quit(code); };
+  hooks.idleMinutes = [] { return session::CurrentUser().user.record.IdleMinutes; };
+  hooks.userLoggedIn = [] { return session::CurrentUser().number != 0; };
+}
+
+}  // namespace kvix::parser
