@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -116,11 +117,14 @@ struct Case {
   bool noDriver = false;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class FrontEndRun : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FrontEndRun, EndsWithTheCodeForWhatHappened) {
   const Case& c = GetParam();
-  const fs::path dir = fs::temp_directory_path() / ("hook_run_" + c.name);
+  const fs::path dir =
+      fs::temp_directory_path() / ("hook_run_" + c.name + "_" + std::to_string(std::random_device{}()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   if (!c.noConfig) std::ofstream(dir / "hook.cfg") << kBaseConfig << c.extraConfig;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -32,7 +33,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 fs::path FreshDir(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / name;
+  const fs::path dir = fs::temp_directory_path() / (name + "_" + std::to_string(std::random_device{}()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   return fs::canonical(dir);
@@ -171,6 +172,8 @@ struct SerialCase {
   std::size_t initAttempts;
   std::vector<std::string> shown;
 };
+
+void PrintTo(const SerialCase& c, std::ostream* os) { *os << c.name; }
 
 class HookSerialTest : public ::testing::TestWithParam<SerialCase> {};
 
