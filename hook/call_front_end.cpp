@@ -178,9 +178,9 @@ class FrontEnd {
   Outcome AwaitReplies(const Deadline& window) {
     while (!modemOk_ && !window.Expired()) {
       if (!port_->HasInput()) {
-        // A line that can no longer deliver anything returns at once: sleep
-        // out the window instead of spinning.
-        if (!port_->WaitInput(window) && !port_->HasInput() && !port_->Carrier() && port_->IsStdio())
+        // Nothing within the window, or a line that can no longer deliver
+        // anything and returns at once: sleep out the window, never spin.
+        if (!port_->WaitInput(window) && !port_->HasInput())
           platform::SleepMilliseconds(static_cast<std::uint32_t>(std::max(0, window.MillisecondsLeft())));
         continue;
       }
