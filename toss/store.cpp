@@ -141,15 +141,12 @@ void Store::AddComment(std::uint16_t parent, std::uint16_t comment) {
 }
 
 void Store::Spool(std::uint16_t conference, std::uint16_t index) {
-  if (!spool_) {
+  if (!linkSpool_) {
     std::error_code ec;
-    std::filesystem::create_directories("spool", ec);
-    spool_ = common::Fopen(kSpoolFile, "w+b");
+    std::filesystem::create_directories(common::kSpoolDir, ec);  // a store made by hand may lack it
+    linkSpool_.emplace([](std::string_view text) { ConsoleWrite(text); });
   }
-  std::array<std::byte, 4> rec{};
-  common::PutU16(rec, 0, conference);
-  common::PutU16(rec, 2, index);
-  common::Fwrite(*spool_, rec);
+  linkSpool_->SpoolLink(index, conference);
 }
 
 SaveResult Store::SaveImported(common::TextHeader& header, std::string body,
@@ -214,61 +211,15 @@ std::vector<std::uint16_t> Store::ReadTextList(const common::ConferenceRecord& r
 }
 
 void Store::LinkPass() {
-  if (!spool_) return;
-  TossLog("\xFE Linking ");
-  if (system.NextText == nextTextAtStart) TossLog("%%%%%% Linking not necessary.\r\n");
-  {
-    Stream sys = common::Fopen(kSystemFile, "r+b");
-    std::vector<std::byte> git(static_cast<std::size_t>(system.GitCapacity) * 4);
-    common::Fseek(sys, common::kSystemRecordSize, SeekOrigin::kStart);
-    if (sys.Read(git) != git.size()) {
-      TossLog("\r\n%%%%%% Unable to read GIT.\r\n");
-      common::ExitThroughPolicy(1);
-    }
-    const std::uint32_t added = system.NextText - nextTextAtStart;
-    const std::size_t first = system.TextCount - added;
-    for (std::size_t i = first; i < system.TextCount; ++i)
-      common::PutU32(git, i * 4, static_cast<std::uint32_t>(nextTextAtStart + (i - first)));
-    common::Fseek(sys, common::kSystemRecordSize, SeekOrigin::kStart);
-    common::Fwrite(sys, git);
-    common::Fclose(std::move(sys));
-    nextTextAtStart = system.NextText;
+  // The linker opens the conference files itself.
+  for (auto* f : {&confHead_, &confMsg_}) {
+    if (!f->has_value()) continue;
+    common::Fclose(std::move(**f));
+    f->reset();
   }
-  // Group the spool by conference, keeping the order of each conference's
-  // texts, so every list is read and written once.
-  common::Fseek(*spool_, 0, SeekOrigin::kStart);
-  std::map<std::uint16_t, std::vector<std::uint16_t>> byConference;
-  std::array<std::byte, 4> rec{};
-  while (spool_->Read(rec) == rec.size())
-    byConference[common::GetU16(rec, 0)].push_back(common::GetU16(rec, 2));
-  for (auto& [conference, indices] : byConference) {
-    common::ConferenceRecord c = ReadConference(conference);
-    if (c.ConfFlags & common::kConfErased) {
-      TossPrint("\r\nError in mLink(), conf %hd is erased\r\n", static_cast<short>(conference));
-      continue;
-    }
-    std::vector<std::uint16_t> list = ReadTextList(c);
-    const std::size_t oldSlots = common::TextListSlots(list.size());
-    list.insert(list.end(), indices.begin(), indices.end());
-    const std::vector<std::byte> block = common::EncodeTextList(list);
-    if (common::TextListSlots(list.size()) == oldSlots) {
-      common::Fseek(*confMsg_, c.TextListPos, SeekOrigin::kStart);
-    } else {
-      SeekEnd(*confMsg_);
-      c.TextListPos = static_cast<std::uint32_t>(Tell(*confMsg_));
-    }
-    common::Fwrite(*confMsg_, block);
-    c.ConfTexts = static_cast<std::uint16_t>(list.size());
-    WriteConference(conference, c);
-  }
-  for (auto* s : {&confHead_, &confMsg_, &spool_}) {
-    if (!s->has_value()) continue;
-    common::Fclose(std::move(**s));
-    s->reset();
-  }
-  std::error_code ec;
-  std::filesystem::remove(kSpoolFile, ec);
-  TossPrint(" \r\n");
+  if (!linkSpool_ || !linkSpool_->Opened()) return;
+  linkSpool_->LinkSpool(system, nextTextAtStart);
+  linkSpool_.reset();
 }
 
 }  // namespace toss

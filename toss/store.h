@@ -21,6 +21,7 @@
 
 #include "common/conference_record.h"
 #include "common/file_access.h"
+#include "common/link_spool.h"
 #include "common/system_record.h"
 #include "common/text_header.h"
 #include "toss/conversion.h"
@@ -33,7 +34,6 @@ inline constexpr char kBodyFile[] = "dat/msgtxt.dat";
 inline constexpr char kReplySpillFile[] = "dat/spillrpl.dat";
 inline constexpr char kConfHeadFile[] = "dat/confhead.dat";
 inline constexpr char kConfMsgFile[] = "dat/confmsg.dat";
-inline constexpr char kSpoolFile[] = "spool/msglink.dat";
 inline constexpr char kDirtyLock[] = "dirty.lck";
 inline constexpr std::size_t kMaxBody = 31998;  // characters a text can hold
 
@@ -79,7 +79,8 @@ class Store {
   void AddComment(std::uint16_t parent, std::uint16_t comment);
   void Spool(std::uint16_t conference, std::uint16_t index);
 
-  std::optional<common::Stream> headers_, bodies_, replySpill_, spool_;
+  std::optional<common::Stream> headers_, bodies_, replySpill_;
+  std::optional<common::TossLinkSpool> linkSpool_;
   std::optional<common::Stream> confHead_, confMsg_;
   bool dirtyMarked_ = false;
 };
