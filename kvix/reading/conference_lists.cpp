@@ -1,0 +1,194 @@
+// kvix/reading/conference_lists.cpp
+#include "kvix/reading/conference_lists.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/conference_store.h"
+#include "common/user_store.h"
+#include "kvix/parser/argument_objects.h"
+#include "kvix/reading/board_store.h"
+#include "kvix/reading/conference_navigation.h"
+#include "kvix/reading/session_tables.h"
+#include "kvix/session/board_data.h"
+#include "kvix/session/count_text.h"
+#include "kvix/session/current_user.h"
+#include "kvix/session/display_name.h"
+#include "kvix/session/program_settings.h"
+#include "kvix/session/session_view.h"
+#include "kvix/session/std_message.h"
+#include "kvix/session/text_case.h"
+#include "kvix/terminal/process_output.h"
+
+namespace kvix::reading {
+namespace {
+
+inline constexpr int kUnknownConference = 0;
+inline constexpr int kNoUnreadTexts = 12;
+
+bool Aborted() { return terminal::ProcessOutput().State().outputAborted; }
+std::uint16_t Me() { return session::CurrentUser().number; }
+
+// Opens the conference files for the whole listing.
+class BatchFiles {
+ public:
+  BatchFiles() { BoardConferences().OpenConfFiles(); }
+  ~BatchFiles() { BoardConferences().CloseConfFiles(); }
+  BatchFiles(const BatchFiles&) = delete;
+  BatchFiles& operator=(const BatchFiles&) = delete;
+};
+
+std::string RightsStatus(std::uint8_t rights) {
+  if (rights & common::kRightCreator) return "SKAP";
+  if (rights & common::kRightAdminister) return "MAD ";
+  std::string s = "----";
+  if (rights & common::kRightRead) s.replace(0, 2, "ml");
+  if (rights & common::kRightWrite) s[2] = 's';
+  if (rights & common::kRightComment) s[3] = 'k';
+  return s;
+}
+
+bool Selected(ConfSelection selection, std::uint8_t kind) {
+  const std::uint8_t type = kind & static_cast<std::uint8_t>(~kKind7Bit);
+  if (selection == ConfSelection::kLocal) return type <= common::kConfAnonymous;
+  if (selection == ConfSelection::kEcho) return type >= common::kConfEcho;
+  return true;
+}
+
+struct ListTotals {
+  std::uint32_t texts = 0;
+  std::uint32_t conferences = 0;
+};
+
+void ShowConfLine(std::uint16_t c, ListTotals& totals) {
+  const SessionTables& t = Tables();
+  if (totals.conferences == 0) {
+    terminal::OutLine("Texter  Stat    M\x94te");
+    terminal::OutRepeat(20, '-');
+    terminal::OutNewline();
+  }
+  ++totals.conferences;
+  const std::uint8_t rights = t.rights[c];
+  terminal::SetColour(terminal::kSlotColumn1);
+  if (rights & common::kRightRead) {
+    terminal::OutPrintf("%6u  ", static_cast<unsigned>(t.counts.nMsgs[c]));
+    totals.texts += static_cast<std::uint32_t>(t.counts.nMsgs[c]);
+  } else {
+    terminal::OutPrintf("%6s  ", "-");
+  }
+  terminal::SetColour(14);
+  terminal::OutStr(RightsStatus(rights));
+  terminal::SetColour(15);
+  const bool member = session::CurrentUser().user.memberList &&
+                      common::FindMember(session::CurrentUser().user, c);
+  terminal::OutPrintf("  %c ", member ? ' ' : '*');
+  terminal::SetColour(16);
+  const std::string name = session::ConfNameOf(Me(), c, 0, false);
+  terminal::OutPrintf("%-36s", name.c_str());
+  const std::uint8_t type = t.kind[c] & static_cast<std::uint8_t>(~kKind7Bit);
+  terminal::OutHiPrintf(16, terminal::kSlotHighlight, " (~%s~)", ConfTypeName(type));
+  if (session::CurrentView().showConfNumbers) terminal::OutPrintf(" #%hd", static_cast<short>(c));
+  terminal::SetColour(terminal::kSlotNormal);
+  terminal::OutNewline();
+}
+
+std::vector<std::uint16_t> ArgumentConferences(bool& named) {
+  std::vector<std::uint16_t> set;
+  const std::string& arg = session::Program().argBuffer;
+  named = !arg.empty();
+  parser::getObj(arg, parser::kObjConference, parser::kLookupEach, [&set](int object) {
+    if (object > 0) set.push_back(static_cast<std::uint16_t>(object));
+  });
+  return set;
+}
+
+std::int32_t UnreadFor(std::uint16_t user, const common::User& other, std::uint16_t c) {
+  if (user == Me()) {
+    ComputeCounts(c);
+    return Tables().counts.IsKnown(c) ? Tables().Unread(c) : 0;
+  }
+  common::ConferenceRecord record;
+  if (BoardConferences().LoadConf(c, record, common::kConfTextList) != 0 || !record.TextList) return 0;
+  std::int32_t unread = 0;
+  for (std::uint16_t index : *record.TextList) unread += other.readBits->IsRead(index) ? 0 : 1;
+  BoardConferences().ucSaveConf(c, record, true);
+  return unread;
+}
+
+}  // namespace
+
+void ListConfs(ConfSelection selection) {
+  BatchFiles batch;
+  bool named = false;
+  std::vector<std::uint16_t> set = ArgumentConferences(named);
+  if (!common::HasUserFlag(session::CurrentUser().user.record, common::UserFlag::kNumberOrder)) {
+    std::stable_sort(set.begin(), set.end(), [](std::uint16_t a, std::uint16_t b) {
+      return session::StrICmp(session::Board().names.Name(a), session::Board().names.Name(b)) < 0;
+    });
+  }
+  ListTotals totals;
+  for (std::uint16_t c : set) {
+    if (Aborted()) break;
+    ComputeCounts(c);
+    if (!Tables().counts.IsKnown(c) || !Selected(selection, Tables().kind[c])) continue;
+    ShowConfLine(c, totals);
+  }
+  if (totals.conferences > 0) {
+    if (!Aborted()) {
+      terminal::OutPrintf("Totalt %s i ", session::CountText(totals.texts, session::kTextWords, true).c_str());
+      terminal::OutPrintf("%s.\n", session::CountText(totals.conferences, session::kConferenceWords, false).c_str());
+    }
+    return;
+  }
+  if (named) {
+    session::StdMessage(kUnknownConference, true);
+    return;
+  }
+  terminal::OutStr("Det finns inga ");
+  terminal::OutLine(selection == ConfSelection::kLocal ? "lokala m\x94ten." : "echom\x94ten.");
+}
+
+void ListNews(std::uint16_t user) {
+  BatchFiles batch;
+  terminal::OutStr("Letar efter ol\x84sta texter...");
+  common::User other;
+  const bool self = user == Me();
+  if (!self) other = common::LoadUser(user, {true, true, false}, session::Board().system.record.GitCapacity);
+  const common::User& subject = self ? session::CurrentUser().user : other;
+  const std::vector<std::uint16_t> list = subject.memberList.value_or(std::vector<std::uint16_t>{});
+  std::uint32_t total = 0;
+  std::uint32_t conferences = 0;
+  for (std::uint16_t c : list) {
+    if (Aborted()) break;
+    if (!session::Board().names.IsInUse(c)) continue;
+    const std::int32_t unread = UnreadFor(user, other, c);
+    if (unread <= 0) continue;
+    if (conferences == 0) {
+      terminal::OutStr("\n\nOl\x84sta  M\x94te\n");
+      terminal::OutRepeat(12, '-');
+      terminal::OutNewline();
+    }
+    ++conferences;
+    total += static_cast<std::uint32_t>(unread);
+    terminal::OutHiPrintf(terminal::kSlotNormal, terminal::kSlotHighlight, "%6u  ~%s\n",
+                          static_cast<unsigned>(unread), session::ConfNameOf(Me(), c, 0, false).c_str());
+  }
+  if (conferences == 0) {
+    terminal::OutNewline();
+    session::StdMessage(kNoUnreadTexts, false);
+    return;
+  }
+  terminal::OutPrintf("Totalt %u text%s", static_cast<unsigned>(total), total == 1 ? "" : "er");
+  terminal::OutPrintf(" i %s.\n", session::CountText(conferences, session::kConferenceWords, false).c_str());
+}
+
+void ListConfsCommand(std::uint16_t arg) { ListConfs(static_cast<ConfSelection>(arg)); }
+
+void ListNewsCommand(std::uint16_t) {
+  int user = -1;
+  if (!parser::getArg("U", {&user})) return;
+  ListNews(user < 0 ? Me() : static_cast<std::uint16_t>(user));
+}
+
+}  // namespace kvix::reading

@@ -1,0 +1,219 @@
+// kvix/reading/conference_navigation.cpp
+#include "kvix/reading/conference_navigation.h"
+
+#include <string>
+
+#include "common/conference_store.h"
+#include "common/rights_list.h"
+#include "kvix/parser/argument_objects.h"
+#include "kvix/parser/dialogues.h"
+#include "kvix/reading/board_store.h"
+#include "kvix/reading/membership.h"
+#include "kvix/reading/reading_state.h"
+#include "kvix/reading/session_tables.h"
+#include "kvix/session/board_data.h"
+#include "kvix/session/count_text.h"
+#include "kvix/session/current_user.h"
+#include "kvix/session/display_name.h"
+#include "kvix/session/session_view.h"
+#include "kvix/session/std_message.h"
+#include "kvix/terminal/process_output.h"
+
+namespace kvix::reading {
+namespace {
+
+inline constexpr int kAlreadyThere = 7;
+
+common::User& TheUser() { return session::CurrentUser().user; }
+std::uint16_t UserNumber() { return session::CurrentUser().number; }
+
+std::uint8_t RightsFromRecord(const common::ConferenceRecord& record) {
+  const std::uint16_t user = UserNumber();
+  if (record.Creator == user) return common::kCreatorRights;
+  if (record.RightsList) {
+    if (const auto entry = common::FindRights(*record.RightsList, user)) return *entry;
+  }
+  return TheUser().record.Level >= record.MinLevel ? record.DefaultRights : 0;
+}
+
+std::int32_t CountRead(const common::ConferenceRecord& record) {
+  const auto& bits = TheUser().readBits;
+  if (!bits || !record.TextList) return 0;
+  std::int32_t n = 0;
+  for (std::uint16_t index : *record.TextList) n += bits->IsRead(index) ? 1 : 0;
+  return n;
+}
+
+bool IsDeleted(std::uint16_t conference) { return !session::Board().names.IsInUse(conference); }
+
+void DropDeletedMembership(std::uint16_t conference) {
+  if (!TheUser().memberList || !common::FindMember(TheUser(), conference)) return;
+  terminal::OutPrintf("\nRaderat m\x94te <%hd> tas bort ur medlemslistan...\n",
+                      static_cast<short>(conference));
+  common::RemoveMember(TheUser(), conference);
+  UpdateMembershipCursor();
+}
+
+void FillCounts(std::uint16_t c, common::ConferenceRecord& record) {
+  SessionTables& t = Tables();
+  t.counts.nMsgs[c] = record.ConfTexts;
+  t.counts.nRead[c] = CountRead(record);
+  t.kind[c] = static_cast<std::uint8_t>(record.ConfType +
+                                        ((record.ConfFlags & common::kConfNo7BitConversion) ? 0 : kKind7Bit));
+  if (t.rights[c] == kRightsUnknown) t.rights[c] = RightsFromRecord(record);
+}
+
+std::uint8_t CurrentRights(std::uint16_t c) {
+  return BoardConferences().GetRights(UserNumber(), TheUser().record.Level, c, false);
+}
+
+}  // namespace
+
+const char* ConfTypeName(std::uint8_t type) {
+  static constexpr const char* kNames[4] = {"Lokalt", "Anonymt", "ECHO", "Int. ECHO"};
+  return type < 4 ? kNames[type] : "?";
+}
+
+void ComputeCounts(std::uint16_t c) {
+  SessionTables& t = Tables();
+  if (c >= kNumbers) return;
+  if (t.counts.IsKnown(c)) {
+    if (t.rights[c] == kRightsUnknown) t.rights[c] = CurrentRights(c);
+    return;
+  }
+  if (IsDeleted(c)) {
+    DropDeletedMembership(c);
+    return;
+  }
+  if (c == t.currentConf) {
+    FillCounts(c, t.current);
+    return;
+  }
+  common::ConferenceRecord record;
+  if (BoardConferences().LoadConf(c, record, common::kConfTextList | common::kConfRightsList) != 0) return;
+  FillCounts(c, record);
+  BoardConferences().ucSaveConf(c, record, true);
+}
+
+void WhereAmI() {
+  const SessionTables& t = Tables();
+  const std::uint16_t c = t.currentConf;
+  terminal::OutPrintf("Du befinner dig i %s", session::ConfNameOf(UserNumber(), c, 0, false).c_str());
+  if (c != 0 && t.current.ConfType != common::kConfLocal) {
+    terminal::OutHiPrintf(terminal::kSlotNormal, terminal::kSlotHighlight, " (~%s~)",
+                          ConfTypeName(t.current.ConfType));
+  }
+  if (session::CurrentView().showConfNumbers) terminal::OutPrintf(" #%hd", static_cast<short>(c));
+  const std::int32_t texts = t.counts.IsKnown(c) ? t.counts.nMsgs[c] : 0;
+  const std::int32_t read = t.counts.IsKnown(c) ? t.counts.nRead[c] : 0;
+  terminal::OutPrintf("\nDet finns %s i m\x94tet",
+                      session::CountText(static_cast<std::uint32_t>(texts), session::kTextWords, true).c_str());
+  if (texts == 0) {
+    terminal::OutStr(".");
+  } else if (read < texts) {
+    terminal::OutPrintf(" varav %s.\n",
+                        session::CountText(static_cast<std::uint32_t>(texts - read), session::kUnreadWords, true)
+                            .c_str());
+  } else {
+    terminal::OutStr(". Du har inga ol\x84sta.");
+  }
+}
+
+void GoToConf(std::uint16_t c, bool quiet) {
+  SessionTables& t = Tables();
+  while (true) {
+    if (c == t.currentConf) {
+      session::StdMessage(kAlreadyThere, true);
+      return;
+    }
+    const std::uint16_t previous = t.currentConf;
+    common::ConferenceRecord previousRecord = t.current;
+    common::ConferenceRecord next;
+    const unsigned parts = common::kConfTextList | common::kConfRightsList | common::kConfKeep;
+    if (BoardConferences().LoadConf(c, next, parts) != 0) return;
+    t.current = std::move(next);
+    t.currentConf = c;
+    ComputeCounts(c);
+    const std::uint8_t rights = CurrentRights(c);
+    if (!(rights & common::kRightRead)) {
+      t.currentConf = 0;
+      terminal::OutPrintf("Du har inte r\x84tt att g\x86 till %s.\n",
+                          session::ConfNameOf(UserNumber(), c, 0, false).c_str());
+      if (TheUser().memberList && common::FindMember(TheUser(), c)) LeaveConf(c);
+      BoardConferences().ucSaveConf(c, t.current, true);
+      if (previous != 0) {
+        t.current = std::move(previousRecord);
+        t.currentConf = previous;
+        return;
+      }
+      if (c == UserNumber()) return;  // not even the mailbox: stay nowhere
+      c = UserNumber();
+      continue;
+    }
+    ResetReading(false);
+    if (previous != 0) BoardConferences().ucSaveConf(previous, previousRecord, true);
+    Reading().readingPosition = 0;
+    WhereAmI();
+    if (common::HasMemberBit(t.current, UserNumber())) {
+      UpdateMembershipCursor();
+      return;
+    }
+    if (!quiet) {
+      terminal::OutNewline();
+      if (common::HasUserFlag(TheUser().record, common::UserFlag::kExpert)) {
+        terminal::OutStr("OBS! Du \x84r inte medlem i m\x94tet, anv\x84nd kommandot (Bli) medlem.\n");
+        return;
+      }
+      if (!parser::YesNo("Du \x84r inte medlem, vill du bli det", 1, 1)) return;
+    }
+    JoinConf(c, false);
+    return;
+  }
+}
+
+std::uint16_t NextUnreadConf() {
+  SessionTables& t = Tables();
+  const auto& list = TheUser().memberList;
+  if (!list) return 0;
+  bool restarted = true;
+  while (restarted) {
+    restarted = false;
+    const std::size_t n = list->size();
+    for (std::size_t tries = 0; tries < n; ++tries) {
+      const auto position = static_cast<std::size_t>(t.membershipCursor + 1 + static_cast<int>(tries)) % n;
+      const std::uint16_t c = (*list)[position];
+      ComputeCounts(c);
+      if (list->size() != n) {
+        restarted = true;
+        break;
+      }
+      if (t.counts.IsKnown(c) && t.Unread(c) > 0) return c;
+    }
+  }
+  return 0;
+}
+
+void NextConf(bool fallback) {
+  const std::uint16_t c = NextUnreadConf();
+  if (c != 0 && c == Tables().currentConf) {
+    WhereAmI();
+  } else if (c != 0) {
+    GoToConf(c, true);
+  } else if (!fallback) {
+    terminal::OutLine("Det finns inga m\x94ten med ol\x84sta texter i.");
+  } else {
+    GoToConf(UserNumber(), true);
+  }
+}
+
+void GoToConfCommand(std::uint16_t) {
+  int conference = -1;
+  if (!parser::getArg("a", {&conference})) return;
+  GoToConf(static_cast<std::uint16_t>(conference), false);
+}
+
+void NextConfCommand(std::uint16_t) { NextConf(false); }
+
+void WhereAmICommand(std::uint16_t) { WhereAmI(); }
+
+}  // namespace kvix::reading

@@ -1,0 +1,96 @@
+// kvix/reading/membership.cpp
+#include "kvix/reading/membership.h"
+
+#include "common/conference_store.h"
+#include "kvix/reading/board_store.h"
+#include "kvix/reading/conference_navigation.h"
+#include "kvix/reading/session_tables.h"
+#include "kvix/session/board_data.h"
+#include "kvix/session/current_user.h"
+#include "kvix/session/display_name.h"
+#include "kvix/session/std_message.h"
+#include "kvix/terminal/process_output.h"
+
+namespace kvix::reading {
+namespace {
+
+inline constexpr int kCannotLeaveMailbox = 5;
+
+std::string NumberedName(std::uint16_t conference) {
+  return session::ConfNameOf(session::CurrentUser().number, conference, 0, true);
+}
+
+// Changes the user's member bit, in memory for the current conference,
+// otherwise read, changed and saved.
+void SetMemberBit(std::uint16_t conference, bool member) {
+  const std::uint16_t user = session::CurrentUser().number;
+  SessionTables& t = Tables();
+  if (conference == t.currentConf) {
+    common::SetMemberBit(t.current, user, member);
+    t.current.ConfDirty |= common::kConfRecordChanged;
+    return;
+  }
+  common::ConferenceRecord record;
+  if (BoardConferences().LoadConf(conference, record, common::kConfRecord) != 0) return;
+  common::SetMemberBit(record, user, member);
+  record.ConfDirty |= common::kConfRecordChanged;
+  BoardConferences().ucSaveConf(conference, record, true);
+}
+
+}  // namespace
+
+bool IsObligatory(std::uint16_t conference) {
+  const auto& autoConfs = session::Board().system.record.AutoConfs;
+  for (std::size_t i = 0; i < common::kAutoConfsReadAtLogin; ++i) {
+    if (autoConfs[i] == conference && session::Board().names.IsInUse(conference)) return true;
+  }
+  return false;
+}
+
+void UpdateMembershipCursor() {
+  const common::User& u = session::CurrentUser().user;
+  const std::uint16_t current = Tables().currentConf;
+  const auto position = u.memberList ? common::FindMember(u, current) : std::nullopt;
+  Tables().membershipCursor = position ? static_cast<int>(*position) : -1;
+}
+
+void JoinConf(std::uint16_t conference, bool announce) {
+  common::User& u = session::CurrentUser().user;
+  ComputeCounts(conference);
+  const std::uint8_t rights = BoardConferences().GetRights(session::CurrentUser().number, u.record.Level,
+                                                            conference, false);
+  if (!(rights & common::kRightRead)) {
+    terminal::OutErrPrintf("Du har inte r\x84tt att bli medlem i %s\n", NumberedName(conference).c_str());
+    return;
+  }
+  SetMemberBit(conference, true);
+  if (!common::FindMember(u, conference)) {
+    common::AddMember(u, conference);
+    if (announce) terminal::OutPrintf("Du \x84r nu medlem i %s\n", NumberedName(conference).c_str());
+  } else {
+    terminal::OutErrPrintf("Du \x84r redan medlem i %s\n", NumberedName(conference).c_str());
+  }
+  UpdateMembershipCursor();
+}
+
+void LeaveConf(std::uint16_t conference) {
+  common::User& u = session::CurrentUser().user;
+  if (conference == session::CurrentUser().number) {
+    session::StdMessage(kCannotLeaveMailbox, true);
+    return;
+  }
+  if (!common::FindMember(u, conference)) {
+    terminal::OutPrintf("Du \x84r inte medlem i %s\n", NumberedName(conference).c_str());
+    return;
+  }
+  if (IsObligatory(conference)) {
+    terminal::OutErrPrintf("%s", "Du kan inte uttr\x84""da ur ett obligatoriskt m\x94te.\n");
+    return;
+  }
+  common::RemoveMember(u, conference);
+  SetMemberBit(conference, false);
+  terminal::OutPrintf("Du har nu uttr\x84tt ur %s\n", NumberedName(conference).c_str());
+  UpdateMembershipCursor();
+}
+
+}  // namespace kvix::reading
