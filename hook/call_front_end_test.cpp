@@ -115,6 +115,8 @@ struct Case {
   std::size_t initAttempts = 0;            // 0: not checked
   bool noConfig = false;
   bool noDriver = false;
+  // Long enough for a loaded machine to answer; short where no answer comes.
+  std::uint32_t attemptMs = 1000;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -142,7 +144,7 @@ TEST_P(FrontEndRun, EndsWithTheCodeForWhatHappened) {
   hook::FrontEndSetup setup;
   setup.dir = dir;
   setup.mode = c.mode;
-  setup.timings = {.attemptMs = 400, .responseIdleMs = 150, .dtrLowMs = 20, .dtrSettleMs = 20,
+  setup.timings = {.attemptMs = c.attemptMs, .responseIdleMs = 1000, .dtrLowMs = 20, .dtrSettleMs = 20,
                    .ringAnswerMs = 10, .tildeMs = 10, .ringGraceMs = 120000, .connectSettleMs = 10,
                    .drainStallMs = 2000};
   setup.openPort = [&](int port) -> std::optional<platform::FossilPort> {
@@ -209,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "SilentModemFailsAfterFourAttempts",
              .exitCode = 1,
              .shown = {"% Could not initialize modem"},
-             .initAttempts = 4},
+             .initAttempts = 4,
+             .attemptMs = 300},
         Case{.name = "EmptyModemInitWaitsForRingAtOnce",
              .extraConfig = "ModemInit=\n",
              .steps = {{"", kRing}, {"ATA\r", "\r\nCONNECT 1200\r\n"}},

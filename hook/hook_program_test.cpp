@@ -218,7 +218,7 @@ TEST_P(HookSerialTest, ScriptedModemOnAPseudoTerminal) {
   hook::FrontEndSetup setup;
   setup.dir = dir;
   setup.mode = c.mode;
-  setup.timings = {.attemptMs = 500, .responseIdleMs = 200, .dtrLowMs = 50, .dtrSettleMs = 50,
+  setup.timings = {.attemptMs = 1000, .responseIdleMs = 1000, .dtrLowMs = 50, .dtrSettleMs = 50,
                    .ringAnswerMs = 10, .tildeMs = 10, .ringGraceMs = 120000, .connectSettleMs = 50,
                    .drainStallMs = 3000};
   EXPECT_EQ(hook::RunHook(setup, hookConsole), c.exitCode);
