@@ -18,8 +18,10 @@ void ProgramSide::AddWaits(WaitSet& set, const LineEnd& end) {
 }
 
 void ProgramSide::Handle(const WaitSet& set, LineEnd& end) {
-  if (set.Readable(iListener_)) Accept(end);
+  // The attached program first: one that just closed to open again must be
+  // seen gone before its new connection is judged.
   if (set.Readable(iControl_)) ReadControl(end);
+  if (set.Readable(iListener_)) Accept(end);
   Pump(end);
 }
 
@@ -41,15 +43,8 @@ void ProgramSide::Accept(LineEnd& end) {
       platform::SendMessage(socket->Get(), std::as_bytes(std::span(message)));
       log_.Write("port " + std::to_string(port_) + ": program refused: " + std::string(why));
     };
-    if (!sameUser) {
-      refuse("not the driver's user");
-      continue;
-    }
-    if (Attached()) {
-      refuse("port " + std::to_string(port_) + " is in use by another program");
-      continue;
-    }
-    // The first message must be the attach with the output stream.
+    // The attach is read before any answer: a socket closed with unread
+    // data resets the peer, and the refusal's reason would be lost with it.
     std::array<std::byte, 16> buffer;
     platform::Descriptor stream;
     platform::IoResult r{};
@@ -58,6 +53,14 @@ void ProgramSide::Accept(LineEnd& end) {
       if (!r.wouldBlock) break;
       // The attach is sent right after connect; give it a moment to land.
       platform::WaitReadable(socket->Get(), platform::Deadline::After(200));
+    }
+    if (!sameUser) {
+      refuse("not the driver's user");
+      continue;
+    }
+    if (Attached()) {
+      refuse("port " + std::to_string(port_) + " is in use by another program");
+      continue;
     }
     if (r.bytes == 0 || static_cast<std::uint8_t>(buffer[0]) != wire::kAttach || !stream.IsOpen()) {
       refuse("no attach");
@@ -104,7 +107,10 @@ void ProgramSide::ReadControl(LineEnd& end) {
       case wire::kSpeed: end.OnSpeed(byte); break;
       case wire::kFlow: end.OnFlow(byte); break;
       case wire::kPurgeOutput:
-        DiscardOutput();
+        if (r.bytes >= 9) {
+          const auto mark = std::span<const std::byte>(buffer.data() + 1, 8);
+          DiscardOutput(common::GetU32(mark, 0) | (std::uint64_t{common::GetU32(mark, 4)} << 32));
+        }
         end.OnPurgeOutput();
         ReportAllSent();
         break;
@@ -132,10 +138,12 @@ void ProgramSide::ReadOutput(LineEnd& end) {
   }
 }
 
-void ProgramSide::DiscardOutput() {
+void ProgramSide::DiscardOutput(std::uint64_t mark) {
   std::array<std::byte, 16384> buffer;
-  while (Attached()) {
-    const platform::IoResult r = platform::ReadSome(output_.Get(), buffer);
+  // The stream holds every byte written before the purge was sent.
+  while (Attached() && taken_ < mark) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(mark - taken_, buffer.size()));
+    const platform::IoResult r = platform::ReadSome(output_.Get(), std::span(buffer).first(want));
     if (r.wouldBlock || r.closed) return;
     taken_ += r.bytes;
   }

@@ -68,8 +68,9 @@ class ProgramSide {
   void ReportAllSent();
   // Throws away input not yet delivered.
   void DiscardInput();
-  // Throws away output the program has written but the port not yet read.
-  void DiscardOutput();
+  // Throws away output the program wrote before `mark` (bytes since attach)
+  // that the port has not read yet.
+  void DiscardOutput(std::uint64_t mark);
 
  private:
   std::size_t Queued() const { return queuedBytes_ + held_.size(); }

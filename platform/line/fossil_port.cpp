@@ -252,7 +252,12 @@ bool FossilPort::FlushOutput(const Deadline& until) {
 }
 
 void FossilPort::PurgeOutput() {
-  SendControl(wire::kPurgeOutput);
+  // The mark tells the driver where on the output stream the purge stands,
+  // so bytes written after it are never taken with it.
+  std::array<std::byte, 8> mark{};
+  common::PutU32(mark, 0, static_cast<std::uint32_t>(written_));
+  common::PutU32(mark, 4, static_cast<std::uint32_t>(written_ >> 32));
+  SendControl(wire::kPurgeOutput, mark);
 }
 
 void FossilPort::PurgeInput() {

@@ -17,7 +17,8 @@
 //   kDtr           u8 0/1
 //   kSpeed         u8 speed code of FOSSIL function 00h
 //   kFlow          u8 flow-control bits of FOSSIL function 0Fh
-//   kPurgeOutput   -      discard output not yet sent
+//   kPurgeOutput   u64    discard output not yet sent, up to this many bytes
+//                         written since the attach (later bytes are kept)
 //   kPurgeInput    -      discard input not yet delivered
 //   kBreak         u8 0/1 start or end a BREAK
 // Driver -> program:
