@@ -1,0 +1,103 @@
+// kvix/admin/create_user.cpp
+#include "kvix/admin/create_user.h"
+
+#include <string>
+
+#include "common/user_store.h"
+#include "kvix/admin/mailbox.h"
+#include "kvix/admin/name_questions.h"
+#include "kvix/admin/personal_data.h"
+#include "kvix/parser/object_lookup.h"
+#include "kvix/session/board_data.h"
+#include "kvix/session/board_line.h"
+#include "kvix/session/board_log.h"
+#include "kvix/session/current_user.h"
+#include "kvix/session/display_name.h"
+#include "kvix/session/exit_codes.h"
+#include "kvix/session/login_screens.h"
+#include "kvix/session/password.h"
+#include "kvix/session/program_settings.h"
+#include "kvix/session/quit.h"
+#include "kvix/session/std_message.h"
+#include "kvix/terminal/process_output.h"
+#include "platform/time/clock.h"
+
+namespace kvix::admin {
+namespace {
+
+namespace term = kvix::terminal;
+
+constexpr int kNoRoomForUsers = 3;
+constexpr int kNameNotUnique = 6;
+constexpr int kRealNameTries = 3;
+
+bool CarrierGone() {
+  return session::Program().linePort != 0 && session::BoardLine().CheckCarrier() == 0;
+}
+
+std::optional<std::string> NewName(int mode, std::uint16_t number) {
+  std::string name = session::Program().argBuffer;
+  if (mode == kCreateFromCommandLine) {
+    if (parser::CheckNewName(name, number) == 0) return name;
+    session::StdMessage(kNameNotUnique, true);
+    return std::nullopt;
+  }
+  if (AskName(false, number, name) != 0) return std::nullopt;
+  return name;
+}
+
+bool AskRealNameThrice(std::string& realName) {
+  for (int empty = 1; AskRealName(realName) != 0; ++empty) {
+    if (empty == kRealNameTries) {
+      term::OutErrPrintf("\nF\x94r m\x86nga felaktiga f\x94rs\x94k.\n");
+      return false;
+    }
+    term::OutErrPrintf("\nDu m\x86ste ange ditt riktiga namn.\n\n");
+  }
+  return true;
+}
+
+void SaveNewUser(int mode, std::uint16_t number, const std::string& name, common::User& user) {
+  term::OutStr("\nSparar...");
+  CreateMailbox(number);
+  session::Board().names.SetName(number, name);
+  common::SaveUser(number, user, /*release=*/mode == kCreateByCommand);
+  common::CountNewUser(session::Board().system.record, number);
+  term::OutPrintf("\rAnv\x84ndare %s skapad.\n", session::NameOf(number, 0, true, "").c_str());
+  session::Log(session::kLogUser, "New user %s created\r\n", name.c_str());
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> CreateUser(int mode) {
+  const bool registration = mode != kCreateByCommand;
+  common::SystemRecord& system = session::Board().system.record;
+  if (registration && system.TopUser > 0 && session::ShowSessionScreen("NEWMEMB", true) == 0)
+    term::OutNewline();
+  if (CarrierGone()) session::Quit(session::kExitSessionEnded);
+  const std::optional<std::uint16_t> number = FreeUserNumber();
+  if (!number) {
+    session::StdMessage(kNoRoomForUsers, true);
+    if (registration) session::Quit(session::kExitFatal);
+    return std::nullopt;
+  }
+  if (*number == common::kFirstUser) term::OutLine("Hell dig o MasterSysop!\n");
+  const std::optional<std::string> name = NewName(mode, *number);
+  if (!name) return std::nullopt;
+
+  common::User user = common::NewUserFromDefault(*number, platform::NowSeconds(), system.GitCapacity);
+  user.record.RealName = name->substr(0, common::kMaxNameLength);
+  if (!AskRealNameThrice(user.record.RealName)) return std::nullopt;
+  term::OutNewline();
+  while (!session::ChangePassword(user.record.Password, *number, /*askOld=*/false)) term::OutNewline();
+
+  SaveNewUser(mode, *number, *name, user);
+  if (!registration) return number;
+  term::OutNewline();
+  EditPersonalData(user, /*withBirthday=*/true);
+  session::CurrentUser().user = std::move(user);
+  session::CurrentUser().number = *number;
+  return number;
+}
+
+}  // namespace kvix::admin

@@ -1,0 +1,122 @@
+// kvix/admin/flag_editors.cpp
+#include "kvix/admin/flag_editors.h"
+
+#include <array>
+#include <cassert>
+#include <string_view>
+
+#include "common/system_record.h"
+#include "kvix/parser/dialogues.h"
+#include "kvix/parser/user_flag_names.h"
+#include "kvix/session/board_data.h"
+#include "kvix/session/current_user.h"
+#include "kvix/session/display_name.h"
+#include "kvix/terminal/process_output.h"
+
+namespace kvix::admin {
+namespace {
+
+namespace term = kvix::terminal;
+
+struct PrivilegeEntry {
+  unsigned bit;
+  int level;
+  std::string_view name;
+};
+
+// In the order the menu shows them.
+constexpr std::array<PrivilegeEntry, 7> kPrivilegeMenu{{
+    {1, 9, "R\x84tt att ropa p\x86 Sysop"},
+    {6, 9, "R\x84tt att skapa lokala m\x94ten"},
+    {0, 9, "R\x84tt att skapa echom\x94te"},
+    {2, 10, "R\x84tt att st\x94ra Sysop"},
+    {3, 9, "R\x84tt att skriva n\x84tbrev"},
+    {4, 9, "R\x84tt att skriva crash mail"},
+    {5, 9, "R\x84tt att g\x94ra file request / file attach"},
+}};
+
+constexpr std::array<std::uint16_t, 9> kSystemFlagMenu{
+    common::kSysUseBreak,    common::kSysExtraSafety, common::kSysFileSafety,
+    common::kSysPrivLocked,  common::kSysKeyboardLocked, common::kSysClosed,
+    common::kSysSnoop,       common::kSysAllowCommandLineLogin, common::kSysAllowRename,
+};
+
+const common::SysFlagInfo& SystemFlag(std::uint16_t bit) {
+  for (const common::SysFlagInfo& info : common::kSysFlagTable)
+    if (info.bit == bit) return info;
+  assert(false && "every menu flag is in the system flag table");
+  return common::kSysFlagTable[0];
+}
+
+int EditorLevel() { return session::CurrentUser().user.record.Level; }
+
+void ShowMenuLine(int index, bool on, std::string_view name) {
+  term::OutHiPrintf(term::kSlotHighlight, term::kSlotNormal, "%2hd)", static_cast<short>(index));
+  term::OutHiPrintf(term::kSlotHighlight, term::kSlotNormal, " %s  ~%s\n", on ? "Ja " : "Nej",
+                    std::string(name).c_str());
+}
+
+// The menu loop both numbered editors share: shows, asks, and hands the
+// chosen 0-based entry on until the reply is empty.
+template <typename Show, typename Toggle>
+void NumberedMenu(int count, Show show, Toggle toggle) {
+  while (true) {
+    term::ClearScreen();
+    show();
+    term::OutNewline();
+    const int choice = parser::AskNumber("V\x84lj 1-%d : ", count);
+    if (choice < 0) return;
+    if (choice >= 1 && choice <= count) toggle(choice - 1);
+  }
+}
+
+}  // namespace
+
+void EditUserFlags(common::User& user) {
+  for (unsigned bit : parser::kUserFlagOrder) {
+    if (term::ProcessOutput().State().outputAborted) break;
+    const auto flag = static_cast<common::UserFlag>(bit);
+    const int on = parser::YesNo(parser::kUserFlagNames[bit].longName,
+                                 common::HasUserFlag(user.record, flag) ? 1 : 0, 0);
+    common::SetUserFlag(user.record, flag, on != 0);
+  }
+  user.UserDirty |= common::kUserChanged;
+}
+
+void EditPrivileges(std::uint16_t number, common::User& user) {
+  const std::string name = number == 0 ? "Default user" : session::NameOf(number, 0, false, "");
+  NumberedMenu(
+      static_cast<int>(kPrivilegeMenu.size()),
+      [&] {
+        term::OutPrintf("Privilegier f\x94r %s\n\n", name.c_str());
+        for (std::size_t i = 0; i < kPrivilegeMenu.size(); ++i) {
+          const PrivilegeEntry& p = kPrivilegeMenu[i];
+          ShowMenuLine(static_cast<int>(i + 1), (user.record.Privileges >> p.bit) & 1u, p.name);
+        }
+      },
+      [&](int index) {
+        const PrivilegeEntry& p = kPrivilegeMenu[static_cast<std::size_t>(index)];
+        if (EditorLevel() < p.level) return;
+        user.record.Privileges = static_cast<std::uint16_t>(user.record.Privileges ^ (1u << p.bit));
+        user.UserDirty |= common::kUserChanged;
+      });
+}
+
+void EditSystemFlags() {
+  common::SystemRecord& system = session::Board().system.record;
+  NumberedMenu(
+      static_cast<int>(kSystemFlagMenu.size()),
+      [&] {
+        for (std::size_t i = 0; i < kSystemFlagMenu.size(); ++i) {
+          const common::SysFlagInfo& f = SystemFlag(kSystemFlagMenu[i]);
+          ShowMenuLine(static_cast<int>(i + 1), (system.SysFlags & f.bit) != 0, f.name);
+        }
+      },
+      [&](int index) {
+        const common::SysFlagInfo& f = SystemFlag(kSystemFlagMenu[static_cast<std::size_t>(index)]);
+        if (EditorLevel() < f.level) return;
+        system.SysFlags = static_cast<std::uint16_t>(system.SysFlags ^ f.bit);
+      });
+}
+
+}  // namespace kvix::admin

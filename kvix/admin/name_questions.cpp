@@ -1,0 +1,44 @@
+// kvix/admin/name_questions.cpp
+#include "kvix/admin/name_questions.h"
+
+#include "common/name_table.h"
+#include "kvix/parser/line_editor.h"
+#include "kvix/parser/object_lookup.h"
+#include "kvix/session/board_data.h"
+#include "kvix/session/std_message.h"
+#include "kvix/terminal/process_output.h"
+
+namespace kvix::admin {
+namespace {
+
+constexpr int kNameNotUnique = 6;
+
+}  // namespace
+
+int AskName(bool save, std::uint16_t number, std::string& name) {
+  const std::string_view prompt = number >= common::kFirstConf ? "M\x94tesnamn: " : "Namn: ";
+  while (true) {
+    std::string reply = name;
+    parser::Getln(reply, common::kMaxNameLength, "prv", {prompt, parser::kNameClass});
+    if (reply.empty()) return -1;
+    if (parser::CheckNewName(reply, number) != 0) {
+      terminal::OutNewline();
+      session::StdMessage(kNameNotUnique, true);
+      terminal::OutNewline();
+      continue;
+    }
+    if (reply != session::Board().names.Name(number) && save) session::Board().names.SetName(number, reply);
+    name = reply;
+    return 0;
+  }
+}
+
+int AskRealName(std::string& realName) {
+  std::string reply = realName;
+  parser::Getln(reply, common::kMaxNameLength, "prv", {std::string_view("Riktigt namn: "), parser::kNameClass});
+  if (reply.empty()) return -1;
+  realName = reply;
+  return 0;
+}
+
+}  // namespace kvix::admin

@@ -1,0 +1,76 @@
+// kvix/admin/personal_data.cpp
+#include "kvix/admin/personal_data.h"
+
+#include <string>
+
+#include "kvix/parser/line_editor.h"
+#include "kvix/terminal/process_output.h"
+
+namespace kvix::admin {
+namespace {
+
+namespace term = kvix::terminal;
+
+constexpr std::size_t kAddressLength = 35;
+constexpr std::size_t kPhoneLength = 20;
+constexpr std::size_t kBirthdayLength = 6;
+
+bool AskLine(std::string& field, std::size_t maximum, std::string_view prompt) {
+  parser::Getln(field, maximum, "pr", {prompt});
+  return !field.empty();
+}
+
+std::string BirthdayText(const std::array<std::uint8_t, 3>& b) {
+  if (b[0] == 0) return {};
+  return parser::Format("%02d%02d%02d", b[0], b[1], b[2]);
+}
+
+}  // namespace
+
+std::optional<std::array<std::uint8_t, 3>> ReadBirthday(std::string_view text) {
+  std::array<std::uint8_t, 3> out{};
+  std::size_t i = 0;
+  for (std::uint8_t& part : out) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    int value = 0, digits = 0;
+    while (i < text.size() && digits < 2 && text[i] >= '0' && text[i] <= '9') {
+      value = value * 10 + (text[i++] - '0');
+      ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    part = static_cast<std::uint8_t>(value);
+  }
+  return out;
+}
+
+bool AskBirthday(std::array<std::uint8_t, 3>& birthday, std::string_view introduction) {
+  std::string reply = BirthdayText(birthday);
+  term::OutStr(introduction);
+  parser::Getln(reply, kBirthdayLength, "pr", {std::string_view("F\x94" "delsedatum : ")});
+  if (reply.empty()) return true;
+  if (const auto read = ReadBirthday(reply)) {
+    birthday = *read;
+    return true;
+  }
+  term::OutErrPrintf("Felaktigt f\x94" "delsedatum.\n");
+  birthday = {0, 0, 0};
+  return false;
+}
+
+void EditPersonalData(common::User& user, bool withBirthday) {
+  common::UserRecord& r = user.record;
+  if (!AskLine(r.Address1, kAddressLength, "Adress (1/3) : ")) {
+    r.Address2.clear();
+    r.Address3.clear();
+  } else if (!AskLine(r.Address2, kAddressLength, "Adress (2/3) : ")) {
+    r.Address3.clear();
+  } else {
+    AskLine(r.Address3, kAddressLength, "Adress (3/3) : ");
+  }
+  term::OutNewline();
+  AskLine(r.Phone, kPhoneLength, "Telefon      : ");
+  if (withBirthday) AskBirthday(r.Birthday, "\nAnge f\x94" "delsedatum med \x8f\x8fMMDD.\n\n");
+  user.UserDirty |= common::kUserChanged;
+}
+
+}  // namespace kvix::admin
