@@ -109,6 +109,13 @@ std::vector<std::uint16_t> RepairReceivers(File& spill, TextHeader& h, const Rep
   return receivers;
 }
 
+// A body that did not reach "dat/msgtxt.dat" before its header reached
+// "dat/msghdr.dat" (the disk may keep writes in any order when the power
+// fails) cannot be shown: reading it would end the program at every try.
+bool BodyMissing(const TextHeader& h, std::uint64_t bodyBytes) {
+  return h.BodyPos != kInvalidBodyPos && std::uint64_t{h.BodyPos} + h.BodyLength + 1 > bodyBytes;
+}
+
 std::uint32_t NumberOf(const Git& git, std::size_t index) { return git.Raw(index) & kGitNumberMask; }
 
 // First pass: the GIT from the headers, receivers into the spool. Returns
@@ -117,6 +124,7 @@ std::size_t FixNumbers(RepairFiles& files, const SystemRecord& system, Git& git,
                        ReceiverSpool& spool, const RepairOutput& out) {
   const std::uint64_t storedCount = system.TextCount;
   const std::uint64_t storedNext = system.NextText;
+  const std::uint64_t bodyBytes = Lseek(files.bodies, 0, SeekOrigin::kEnd);
   HeaderReader reader(files.headers);
   std::size_t i = 0;
   for (; i < git.Capacity(); ++i) {
@@ -132,6 +140,11 @@ std::size_t FixNumbers(RepairFiles& files, const SystemRecord& system, Git& git,
       changed = true;
     }
     git.SetRaw(i, h.Gn);
+    if (!IsDeleted(h) && BodyMissing(h, bodyBytes)) {
+      out.print(Format("Error reading message text %ld.\n", static_cast<long>(h.Gn)));
+      h.TextFlags |= kTextDeleted;
+      changed = true;
+    }
     if (IsDeleted(h)) {
       git.MarkDeleted(i);
     } else {

@@ -20,8 +20,8 @@
 // again to its end):
 //  1. GIT entries 0..TextCount-1 equal the headers' `Gn`, rise strictly, carry
 //     bit 31 exactly for deleted headers; NextText is the last number + 1.
-//  2. Every live text has at least one receiver; a header that has none
-//     is deleted.
+//  2. Every live text has at least one receiver and its body inside
+//     "dat/msgtxt.dat"; a header without either is deleted.
 //  3. Every `Parent` is none or an older live text; every comment list holds
 //     only newer live texts below `TextCount`.
 //  4. Every conference in use lists exactly the live texts naming it, in

@@ -134,6 +134,10 @@ TEST_F(StoreRepairTest, TextsWithoutReadableReceiversAreDeletedAndUnlisted) {
   Write({513});
   Write({513, 514, 515, 516, 517, 518, 519});  // receivers 6 and 7 in the spill
   Write({514});
+  Write({515});
+  TextHeader noBody = HeaderOnDisk(4);
+  noBody.BodyPos = 100000;  // its body never reached "dat/msgtxt.dat"
+  PutHeaderOnDisk(4, noBody);
   TextHeader none = HeaderOnDisk(1);
   none.RcvCount = 0;
   PutHeaderOnDisk(1, none);
@@ -148,13 +152,14 @@ TEST_F(StoreRepairTest, TextsWithoutReadableReceiversAreDeletedAndUnlisted) {
   EXPECT_NE(printed.find("Error in message 2, wrong n.o receivers. (0)\n"), std::string::npos);
   EXPECT_NE(printed.find("Error in message 4, wrong n.o receivers. (30)\n"), std::string::npos);
   EXPECT_NE(printed.find("Error reading spillfile.\n"), std::string::npos);
-  for (const std::uint16_t i : {std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{3}}) {
+  for (const std::uint16_t i : {std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{3}, std::uint16_t{4}}) {
     EXPECT_TRUE(git.GitNumber(i).deleted) << i;
     EXPECT_TRUE(IsDeleted(HeaderOnDisk(i))) << i;
   }
   EXPECT_EQ(ListOf(513), std::vector<std::uint16_t>{0});
   EXPECT_EQ(ListOf(514), std::vector<std::uint16_t>{0});
   EXPECT_TRUE(ListOf(519).empty());
+  EXPECT_TRUE(ListOf(515).empty());
   ExpectConsistent();
 }
 
