@@ -7,7 +7,6 @@
 #include "kvix/reading/session_tables.h"
 #include "kvix/session/board_data.h"
 #include "kvix/session/current_user.h"
-#include "platform/time/clock.h"
 
 namespace kvix::reading {
 namespace {
@@ -65,23 +64,16 @@ SessionLink& Link() {
 common::StoreSession& BoardStoreSession() { return Link(); }
 
 common::ConferenceStore& BoardConferences() {
-  static common::ConferenceStore store(session::Board().names, &Link());
-  static const bool configured = [] {
-    store.SetGlobalNumbers([](std::uint16_t index) {
-      return session::Board().system.git.GitNumber(index).number;
-    });
-    store.SetClock([] { return platform::NowSeconds(); });
-    return true;
-  }();
-  (void)configured;
+  common::ConferenceStore& store = session::Board().conferences;
+  store.SetSession(&Link());
   return store;
 }
 
 common::TextStore& BoardTexts() {
-  session::BoardData& b = session::Board();
-  static common::TextStore store(b.system.record, &b.system.git, b.names, BoardConferences(), &Link());
-  if (!store.IsOpen()) store.OpenTextFiles();
-  return store;
+  common::TextStore& texts = session::Board().texts;
+  texts.SetSession(&Link());
+  if (!texts.IsOpen()) session::OpenTextStore();
+  return texts;
 }
 
 }  // namespace kvix::reading

@@ -2,8 +2,8 @@
 // to the session: the store finds the current conference, the rights cache
 // and the unread counts here, and tells the session about every change.
 //
-// Both are built on first use over the board's system record, GIT and name
-// table (kvix/session/board_data.h), which must be loaded by then.
+// Both are the board's own (kvix/session/board_data.h); these accessors bind
+// them to the session before handing them out.
 #pragma once
 
 #include "common/conference_store.h"

@@ -7,6 +7,7 @@
 #include "common/rights_list.h"
 #include "kvix/parser/argument_objects.h"
 #include "kvix/parser/dialogues.h"
+#include "kvix/parser/line_editor.h"
 #include "kvix/reading/board_store.h"
 #include "kvix/reading/membership.h"
 #include "kvix/reading/reading_state.h"
@@ -15,6 +16,7 @@
 #include "kvix/session/count_text.h"
 #include "kvix/session/current_user.h"
 #include "kvix/session/display_name.h"
+#include "kvix/session/login_screens.h"
 #include "kvix/session/session_view.h"
 #include "kvix/session/std_message.h"
 #include "kvix/terminal/process_output.h"
@@ -153,6 +155,7 @@ void GoToConf(std::uint16_t c, bool quiet) {
     ResetReading(false);
     if (previous != 0) BoardConferences().ucSaveConf(previous, previousRecord, true);
     Reading().readingPosition = 0;
+    session::ShowSessionScreen(parser::Format("CONF%hd", static_cast<short>(c)), false);
     WhereAmI();
     if (common::HasMemberBit(t.current, UserNumber())) {
       UpdateMembershipCursor();

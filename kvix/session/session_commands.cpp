@@ -1,0 +1,245 @@
+// kvix/session/session_commands.cpp
+#include "kvix/session/session_commands.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/session_log.h"
+#include "common/system_record.h"
+#include "common/user_store.h"
+#include "kvix/parser/argument_objects.h"
+#include "kvix/parser/dialogues.h"
+#include "kvix/parser/line_editor.h"
+#include "kvix/parser/user_flag_names.h"
+#include "kvix/session/board_data.h"
+#include "kvix/session/board_log.h"
+#include "kvix/session/current_user.h"
+#include "kvix/session/date_text.h"
+#include "kvix/session/display_name.h"
+#include "kvix/session/exit_codes.h"
+#include "kvix/session/login_screens.h"
+#include "kvix/session/number_reading.h"
+#include "kvix/session/program_settings.h"
+#include "kvix/session/quit.h"
+#include "kvix/session/std_message.h"
+#include "kvix/session/text_trim.h"
+#include "kvix/session/version_banner.h"
+#include "kvix/terminal/process_output.h"
+#include "platform/time/clock.h"
+
+namespace kvix::session {
+namespace {
+
+namespace term = kvix::terminal;
+
+inline constexpr int kUnknownUser = 1;
+inline constexpr std::uint16_t kLastListedUser = 511;
+
+bool Aborted() { return term::ProcessOutput().State().outputAborted; }
+std::uint16_t Me() { return CurrentUser().number; }
+const common::UserRecord& MyRecord() { return CurrentUser().user.record; }
+
+struct Privilege {
+  unsigned bit;
+  const char* name;
+};
+constexpr Privilege kPrivileges[] = {
+    {1, "R\x84tt att ropa p\x86 Sysop"},      {6, "R\x84tt att skapa lokala m\x94ten"},
+    {0, "R\x84tt att skapa echom\x94te"},       {2, "R\x84tt att st\x94ra Sysop"},
+    {3, "R\x84tt att skriva n\x84tbrev"},       {4, "R\x84tt att skriva crash mail"},
+    {5, "R\x84tt att g\x94ra file request / file attach"},
+};
+
+void ShowEntryNumber(bool numbered, int number) {
+  if (numbered) term::OutPrintf("%2hd)", static_cast<short>(number));
+  else term::OutStr(" ");
+}
+
+void ShowSessionRecord(const common::SessionLogRecord& r) {
+  term::SetColour(13);
+  term::OutPrintf("%-14s %3hd min ", DateText(r.start).c_str(), static_cast<short>(r.minutes));
+  term::SetColour(14);
+  term::OutPrintf("%4hdl %3hds  ", static_cast<short>(r.textsRead), static_cast<short>(r.textsWritten));
+  term::SetColour(15);
+  if (r.connection == 0) term::OutStr("<Lokalt>");
+  else if (r.connection == common::kConnectionOpen) term::OutStr("<Error> ");
+  else term::OutPrintf("%5ubps", static_cast<unsigned>(r.connection));
+  term::SetColour(16);
+  term::OutPrintf("  %s\n", NameOf(r.user, 0, true, "").c_str());
+}
+
+// The argument user of "U" commands: -1 when the command ends here.
+int UserArgument() {
+  int user = -1;
+  if (!parser::getArg("U", {&user})) return -2;
+  return user < 0 ? Me() : user;
+}
+
+}  // namespace
+
+void ListLast(int mode) {
+  const auto records = common::ReadSessionLog();
+  if (!records) {
+    term::OutErrPrintf("%s", "LASTUSER.DAT existerar inte.\n");
+    return;
+  }
+  std::size_t limit = 0;  // 0 = none
+  int onlyUser = -1;
+  if (mode == 0) {
+    const std::string_view argument = TrimmedView(Program().argBuffer);
+    const auto n = (!argument.empty() && argument[0] >= '0' && argument[0] <= '9') ? ReadLong(argument) : std::nullopt;
+    if (n && *n > 0) {
+      limit = static_cast<std::size_t>(*n);
+    } else if (!argument.empty()) {
+      int user = -1;
+      if (!parser::getArg("U", {&user})) return;
+      onlyUser = user;
+    }
+  } else if (mode == 2) {
+    limit = 5;
+  }
+  if (records->size() < 2) return;
+  std::size_t counted = 0;
+  std::size_t read = 0;
+  for (std::size_t i = records->size() - 1; i-- > 0;) {
+    if (limit != 0 && read == limit) break;
+    ++read;
+    const common::SessionLogRecord& r = (*records)[i];
+    if (mode != 0 && r.user == Me()) break;
+    ++counted;
+    if (onlyUser >= 0 && r.user != onlyUser) continue;
+    if (!Board().names.IsInUse(r.user)) continue;
+    ShowSessionRecord(r);
+    if (Aborted()) break;
+  }
+  term::SetColour(0);
+  if (mode != 0 && counted == 0) term::OutLine("Senast h\x84r var du sj\x84lv.");
+}
+
+void ListFlags() {
+  const int user = UserArgument();
+  if (user < 0) return;
+  const common::UserRecord record = user == Me() ? MyRecord()
+      : common::LoadUser(static_cast<std::uint16_t>(user), common::kRecordOnly, 0).record;
+  term::OutPrintf("Flaggor f\x94r %s\n\n", NameOf(static_cast<std::uint16_t>(user), 0, true, "").c_str());
+  for (unsigned bit : parser::kUserFlagOrder) {
+    if (Aborted()) break;
+    const bool on = common::HasUserFlag(record, static_cast<common::UserFlag>(bit));
+    term::OutHiPrintf(1, 0, "  %s  ~%s\n", on ? "P\x86" : "Av", parser::kUserFlagNames[bit].longName);
+  }
+}
+
+int ListPrivileges(const common::UserRecord& record, std::uint16_t user, bool numbered) {
+  if (user == 0) term::OutStr("Default user\n\n");
+  else term::OutPrintf("Privilegier f\x94r %s\n\n", NameOf(user, 0, true, "").c_str());
+  int n = 0;
+  for (const Privilege& p : kPrivileges) {
+    ShowEntryNumber(numbered, ++n);
+    const bool yes = (record.Privileges >> p.bit) & 1U;
+    term::OutHiPrintf(1, 0, " %s  ~%s\n", yes ? "Ja " : "Nej", p.name);
+  }
+  return n;
+}
+
+int ListSysFlags(bool numbered) {
+  int n = 0;
+  for (const common::SysFlagInfo& f : common::kSysFlagTable) {
+    ShowEntryNumber(numbered, ++n);
+    const bool yes = Board().system.record.SysFlags & f.bit;
+    term::OutHiPrintf(1, 0, " %s  ~%s\n", yes ? "Ja " : "Nej", std::string(f.name).c_str());
+  }
+  return n;
+}
+
+void ShowVersion(bool details) {
+  term::OutStr(kVersionLine);
+  term::OutLine(kRightsLine);
+  if (!details) return;
+  term::OutPrintf("\nKompilerad med %s %s", "GNU", "C++ " __VERSION__);
+  term::OutPrintf(" f\x94r %s.\n", "V20");
+}
+
+void ShowTime() {
+  if (ShowSessionScreen("TIME", true) == 0) return;
+  // Without the sysop's screen the caller still learns the time.
+  term::OutPrintf("Klockan \x84r %s.\n", DateTimeText(platform::NowSeconds(), true).c_str());
+}
+
+void ListUsers() {
+  const std::string argument(TrimmedView(Program().argBuffer));
+  const char first = argument.empty() ? '\0' : argument.front();
+  if (first == '<' || first == '>' || (first >= '0' && first <= '9')) {
+    std::string_view rest = argument;
+    if (first == '<' || first == '>') rest.remove_prefix(1);
+    rest = TrimmedView(rest);
+    if (rest.empty() || rest.front() < '0' || rest.front() > '9') {
+      term::OutErrPrintf("%s", "Felaktigt format, privniv\x86 m\x86ste anges.\n");
+      return;
+    }
+    const auto level = ReadLong(rest);
+    if (!level || *level < 1 || *level > 10) {
+      term::OutErrPrintf("%s", "Felaktigt format, privniv\x86 felaktig.\n");
+      return;
+    }
+    int count = 0;
+    for (std::uint16_t u = 1; u <= kLastListedUser && !Aborted(); ++u) {
+      if (!Board().names.IsInUse(u)) continue;
+      const int l = common::LoadUser(u, common::kRecordOnly, 0).record.Level;
+      if ((first == '<' && l < *level) || (first == '>' && l > *level) || (first != '<' && first != '>' && l == *level)) {
+        term::OutPrintf("%s\n", NameOf(u, 0, true, "").c_str());
+        ++count;
+      }
+    }
+    if (count == 0) term::OutErrPrintf("%s", "Hittade ingen anv\x84ndare som matchade privniv\x86n.\n");
+    else term::OutPrintf("\n%d anv\x84ndare.\n", count);
+    return;
+  }
+  const int listed = parser::getObj(argument, parser::kObjUser, parser::kLookupList);
+  if (listed <= 0) StdMessage(kUnknownUser, true);
+  else term::OutPrintf("%d anv\x84ndare.\n", listed);
+}
+
+void LogoutCommand(std::uint16_t kind) {
+  ProgramSettings& s = Program();
+  if (kind <= 2) {
+    const bool noQuestion = (!s.hangupAtLogout && kind == 1) ||
+                            (s.argBuffer.empty() && common::HasUserFlag(MyRecord(), common::UserFlag::kExpert));
+    if (!noQuestion) {
+      const char* question = kind == 2 ? "Vill du verkligen b\x94rja om?" : "Vill du verkligen logga ut?";
+      if (!parser::YesNo(question, 0, 1)) return;
+      term::OutNewline();
+    }
+    if (!s.hangupAtLogout && kind != 0) {
+      ShowSessionScreen("BYEBYE", true);
+    } else {
+      ShowSessionScreen("LOGOUT", true);
+      s.hangupAtLogout = true;
+    }
+  } else if (kind == 4) {
+    if (!parser::YesNo("Hoppa ut till DOS?", 0, 1)) return;
+    term::OutNewline();
+    s.hangupAtLogout = true;
+    Log(kLogUser, "User %s logged off\r\n", NameOf(Me(), 0, false, "").c_str());
+    s.sessionState = 1;
+    Quit(kExitShutdown);
+  }
+  Log(kLogUser, "User %s logged off\r\n", NameOf(Me(), 0, false, "").c_str());
+  s.sessionState = kind == 2 ? 2 : 1;
+}
+
+void ListLastCommand(std::uint16_t mode) { ListLast(mode); }
+void ListFlagsCommand(std::uint16_t) { ListFlags(); }
+void ListPrivilegesCommand(std::uint16_t) {
+  const int user = UserArgument();
+  if (user < 0) return;
+  const common::UserRecord record = user == Me() ? MyRecord()
+      : common::LoadUser(static_cast<std::uint16_t>(user), common::kRecordOnly, 0).record;
+  ListPrivileges(record, static_cast<std::uint16_t>(user), false);
+}
+void ListSysFlagsCommand(std::uint16_t) { ListSysFlags(false); }
+void VersionCommand(std::uint16_t details) { ShowVersion(details != 0); }
+void ListUsersCommand(std::uint16_t) { ListUsers(); }
+void TimeCommand(std::uint16_t) { ShowTime(); }
+
+}  // namespace kvix::session
