@@ -71,7 +71,8 @@ std::string_view AfterColon(std::string_view line) {
 // Reads "z:n/f.p" (three or four numbers) as the address parts that were there.
 int ScanAddress(std::string_view s, FidoAddress& out) {
   char buf[64] = {};
-  std::memcpy(buf, s.data(), std::min(s.size(), sizeof buf - 1));
+  // An empty view may carry no data pointer at all, which memcpy must not see.
+  if (!s.empty()) std::memcpy(buf, s.data(), std::min(s.size(), sizeof buf - 1));
   short z = 0, n = 0, f = 0, p = 0;
   const int got = std::sscanf(buf, "%hd:%hd/%hd.%hd", &z, &n, &f, &p);
   if (got >= 3) out = {static_cast<std::uint16_t>(z), static_cast<std::uint16_t>(n),

@@ -12,5 +12,6 @@ mkdir -p "$build/corpus"
 # A seed: a well-formed type 2+ packet with one echomail message.
 printf '\310\000\144\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\002\000\311\000\311\000\172\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\001\000\000\001\000\002\000\002\000\000\000\000\000\000\000\000\000\002\000\310\000\144\000\311\000\311\000\000\000\000\00001 Jan 24  12:00:00\000All\000Sven\000Subj\000AREA:SWE.TEST\r\001MSGID: 2:201/200 1\r\001REPLY: 2:201/100 2\r\001INTL 2:201/100 2:31000/5\rHej\r * Origin: x (2:201/200)\rSEEN-BY: 201/200 300\r\001PATH: 201/200\r\000\000\000' \
   > "$build/corpus/seed.pkt"
-exec "$build/packet_reader_fuzz" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=10 \
+# libFuzzer reports a crash with 77 by default, which ctest would take for "skipped".
+exec "$build/packet_reader_fuzz" -error_exitcode=1 -max_total_time="$seconds" -rss_limit_mb=512 -timeout=10 \
   -max_len=65536 "$build/corpus"
