@@ -14,10 +14,11 @@
 namespace kvix::session {
 namespace {
 
-std::string& HeldText() {
-  static std::string held;
-  return held;
-}
+// At namespace scope, so it is initialised before the exit handler is
+// registered and therefore still alive when the handler shows it.
+std::string heldText;
+
+std::string& HeldText() { return heldText; }
 
 void WriteStandardOutput(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
