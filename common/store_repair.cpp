@@ -1,6 +1,8 @@
 #include "common/store_repair.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -76,9 +78,10 @@ struct RepairFiles {
 
 // Whole u16 entries at `position`; fewer when the file ends first.
 std::vector<std::uint16_t> ReadEntries(File& file, std::uint32_t position, std::size_t count) {
-  std::vector<std::byte> bytes(2 * count);
+  std::array<std::byte, 2 * kMaxComments> bytes{};
+  assert(count <= kMaxComments && "spill longer than any list");
   Lseek(file, position, SeekOrigin::kStart);
-  const std::size_t got = Read(file, bytes) / 2;
+  const std::size_t got = Read(file, std::span(bytes).first(2 * count)) / 2;
   std::vector<std::uint16_t> entries(got);
   for (std::size_t k = 0; k < got; ++k) entries[k] = GetU16(bytes, 2 * k);
   return entries;
@@ -87,26 +90,27 @@ std::vector<std::uint16_t> ReadEntries(File& file, std::uint32_t position, std::
 // The receivers as the text store reads them; a bad count, or a spill the
 // file does not hold, gives none (and the count 0), so the text is deleted
 // rather than the repair ending at every start on the same header.
-std::vector<std::uint16_t> RepairReceivers(File& spill, TextHeader& h, const RepairOutput& out) {
+void RepairReceivers(File& spill, TextHeader& h, const RepairOutput& out,
+                     std::vector<std::uint16_t>& receivers) {
+  receivers.clear();
   const std::size_t count = h.RcvCount;
   if (count < 1 || count > kMaxReceivers) {
     out.print(Format("Error in message %ld, wrong n.o receivers. (%hd)\n", static_cast<long>(h.Gn),
                      static_cast<short>(h.RcvCount)));
     h.RcvCount = 0;
-    return {};
+    return;
   }
-  std::vector<std::uint16_t> receivers(h.Rcv.begin(),
-                                       h.Rcv.begin() + std::min(count, kHeaderReceivers));
+  receivers.assign(h.Rcv.begin(), h.Rcv.begin() + std::min(count, kHeaderReceivers));
   if (count > kHeaderReceivers) {
     const auto spilled = ReadEntries(spill, h.RcvSpillPos, count - kHeaderReceivers);
     if (spilled.size() != count - kHeaderReceivers) {
       out.print("Error reading spillfile.\n");
       h.RcvCount = 0;
-      return {};
+      receivers.clear();
+      return;
     }
     receivers.insert(receivers.end(), spilled.begin(), spilled.end());
   }
-  return receivers;
 }
 
 // A body that did not reach "dat/msgtxt.dat" before its header reached
@@ -126,6 +130,8 @@ std::size_t FixNumbers(RepairFiles& files, const SystemRecord& system, Git& git,
   const std::uint64_t storedNext = system.NextText;
   const std::uint64_t bodyBytes = Lseek(files.bodies, 0, SeekOrigin::kEnd);
   HeaderReader reader(files.headers);
+  std::vector<std::uint16_t> receivers;
+  receivers.reserve(kMaxReceivers);
   std::size_t i = 0;
   for (; i < git.Capacity(); ++i) {
     std::optional<TextHeader> read = reader.At(i);
@@ -148,7 +154,7 @@ std::size_t FixNumbers(RepairFiles& files, const SystemRecord& system, Git& git,
     if (IsDeleted(h)) {
       git.MarkDeleted(i);
     } else {
-      const std::vector<std::uint16_t> receivers = RepairReceivers(files.rcvSpill, h, out);
+      RepairReceivers(files.rcvSpill, h, out, receivers);
       for (const std::uint16_t r : receivers)
         spool.SpoolReceiver(static_cast<std::uint16_t>(i), ReceiverNumber(r));
       if (receivers.empty()) {
@@ -190,9 +196,9 @@ bool KeepComment(const Git& git, std::size_t i, std::uint16_t c, std::size_t tex
 // Drops comments that are not newer live texts; the kept ones are compacted
 // into the header and the spill block they already had.
 void FixComments(RepairFiles& files, const Git& git, std::size_t i, std::size_t textCount,
-                 TextHeader& h, const RepairOutput& out) {
+                 TextHeader& h, const RepairOutput& out, std::vector<std::uint16_t>& kept) {
   const std::size_t count = std::min<std::size_t>(h.RplCount, kMaxComments);
-  std::vector<std::uint16_t> kept;
+  kept.clear();
   const auto check = [&](std::uint16_t c) {
     if (KeepComment(git, i, c, textCount)) kept.push_back(c);
     else out.print("\n%\n");
@@ -222,6 +228,8 @@ void FixComments(RepairFiles& files, const Git& git, std::size_t i, std::size_t 
 void FixLinks(RepairFiles& files, const SystemRecord& system, const Git& git,
               std::size_t textCount, MsgidIndex& mids, const RepairOutput& out) {
   HeaderReader reader(files.headers);
+  std::vector<std::uint16_t> kept;
+  kept.reserve(kMaxComments);
   for (std::size_t i = 0; i < textCount; ++i) {
     if (git.GitNumber(i).deleted) continue;
     std::optional<TextHeader> read = reader.At(i);
@@ -237,7 +245,7 @@ void FixLinks(RepairFiles& files, const SystemRecord& system, const Git& git,
       h.Parent = kNoParent;
       Put(files.headers, EncodeTextHeader(h), static_cast<std::uint32_t>(i));
     }
-    FixComments(files, git, i, textCount, h, out);
+    FixComments(files, git, i, textCount, h, out, kept);
     if (i % 10 == 0) out.print(Format("%u\r", static_cast<unsigned>(i)));
   }
 }
