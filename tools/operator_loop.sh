@@ -11,6 +11,7 @@
 #   hook  0 the sysop pressed ESC/Ctrl-C/Alt-X    -> the loop ends
 #         1 configuration or modem trouble         -> wait, then try again
 #         2 F1 at the console: local login         -> kvix on the console
+#           (or, with DADOZ.BAT written, a CONNECT of unknown speed)
 #         3..21 a caller at a speed                -> kvix -p<port> -b<speed>
 #   kvix  0 "Shutdown" -> the loop ends; 2 the call is over; 3 the store was
 #         repaired -> kvix runs again at once; 4 failed login; 16 fatal error;
@@ -129,7 +130,13 @@ while [ $stopping -eq 0 ]; do
       continue
       ;;
     2)
-      session
+      if [ -f DADOZ.BAT ]; then
+        # A CONNECT whose speed hook did not know: a caller all the same.
+        set -- $(cat DADOZ.BAT)
+        session "-p$3" "-b38400"
+      else
+        session
+      fi
       ;;
     *)
       if [ $rc -ge 3 ] && [ $rc -le 21 ] && [ -f DADOZ.BAT ]; then

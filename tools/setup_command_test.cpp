@@ -61,7 +61,7 @@ TEST(KvixsetupTest, InitMakesEveryFileInItsSizeAndTheBoardCanLoadIt) {
         {"dat/msgtxt.dat", 0},                      {"ulcase.dat", 512},      {"outtab.dat", 256}};
     for (const auto& [name, size] : sizes) EXPECT_EQ(fs::file_size(dir / name), size) << name;
     for (const char* f : {"dat/mlist.dat", "dat/fido.dat", "dat/confmsg.dat", "dat/confrght.dat",
-                          "dat/spillrcv.dat", "dat/spillrpl.dat", "lined.cfg"})
+                          "dat/spillrcv.dat", "dat/spillrpl.dat", "lined.cfg", "HOOK.CFG"})
       EXPECT_TRUE(fs::exists(dir / f)) << f;
     for (const char* d : {"inbound", "outbound", "netmail", "log", "nodelist", "semaphore", "spool"})
       EXPECT_TRUE(fs::is_directory(dir / d)) << d;

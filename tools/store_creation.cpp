@@ -17,6 +17,7 @@
 #include "common/system_file.h"
 #include "common/user_record.h"
 #include "common/user_store.h"
+#include "hook/hook_config_writer.h"
 #include "platform/file/file.h"
 #include "platform/file/file_system.h"
 #include "platform/line/line_config.h"
@@ -132,6 +133,7 @@ std::optional<std::string> WriteSharedFiles(const fs::path& dir) {
   if (!platform::Exists(outTab) && !common::WriteDefaultOutTabFile(outTab))
     return "cannot write " + outTab.string();
   if (!platform::WriteDefaultLineConfig(dir)) return "cannot write " + (dir / platform::kLineConfigName).string();
+  if (!hook::WriteDefaultHookConfig(dir)) return "cannot write " + (dir / "HOOK.CFG").string();
   return std::nullopt;
 }
 
