@@ -8,6 +8,7 @@
 #include "kvix/session/exit_codes.h"
 #include "kvix/session/front_end.h"
 #include "kvix/session/init.h"
+#include "kvix/session/login.h"
 #include "kvix/session/line_adapter.h"
 #include "kvix/session/program_settings.h"
 #include "kvix/session/quit.h"
@@ -36,7 +37,7 @@ int RunBoard(int argc, char** argv) {
   if (Program().frontEndPort != 0) RunFrontEnd();
   while (true) {
     EndIfTerminationRequested();
-    LoginUser();
+    Login();
     RunSession();
     EndIfTerminationRequested();
     if (Program().sessionState != 2) break;

@@ -1,0 +1,202 @@
+// kvix/parser/scripted_caller.h: a caller for whole-program tests of the
+// board: a store made by kvixsetup, lined on a free loopback port, the call
+// answered as a front end would, the real kvix binary on port 1 (in a thread
+// of the test, so the test can talk to it meanwhile), and a caller on a TCP
+// socket who types keys and waits for texts.
+//
+// Typical use:
+//   ScriptedCall call("first_caller");
+//   ASSERT_TRUE(call.Dial());
+//   call.StartBoard("-p1 -b38400");
+//   ASSERT_TRUE(call.WaitFor("Namn: "));
+//   call.Send("Zez Azod\r");
+//   EXPECT_EQ(call.Finish(), 2);
+// Every wait gives up after its timeout (5 s by default) and says so in the
+// failure with what arrived; nothing here can hang a test for longer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "kvix/session/caller_test_support.h"
+#include "platform/line/line.h"
+#include "platform/line/socket.h"
+#include "platform/process/run_program.h"
+#include "platform/time/wait.h"
+
+namespace kvix::parser::testing {
+
+inline std::filesystem::path BinaryPath(const char* name) {
+  return std::filesystem::path(BBS_BINARY_DIR) / "bin" / name;
+}
+
+inline std::string ReadWholeFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The caller's side of the telnet connection: bytes the board sent, with the
+// telnet commands taken out.
+class TelnetCaller {
+ public:
+  explicit TelnetCaller(std::uint16_t port) {
+    if (auto s = platform::ConnectTcp("127.0.0.1", port)) socket_ = std::move(*s);
+  }
+  bool Connected() const { return socket_.IsOpen(); }
+  bool Closed() const { return closed_; }
+
+  void Send(std::string_view bytes) {
+    const platform::Deadline until = platform::Deadline::After(3000);
+    while (!bytes.empty() && !until.Expired()) {
+      const auto r = platform::WriteSome(socket_.Get(), std::as_bytes(std::span(bytes)));
+      if (r.closed) return;
+      bytes.remove_prefix(r.bytes);
+      if (r.wouldBlock) {
+        std::array<platform::WaitEntry, 1> e{platform::WaitEntry{.fd = socket_.Get(), .write = true}};
+        platform::WaitFor(e, platform::Deadline::After(200));
+      }
+    }
+  }
+  // True once `text` has arrived after the last consumed position; the text
+  // and everything before it is then consumed.
+  bool WaitFor(std::string_view text, int timeoutMs) {
+    const platform::Deadline until = platform::Deadline::After(static_cast<std::uint64_t>(timeoutMs));
+    while (true) {
+      const std::size_t at = text_.find(text, consumed_);
+      if (at != std::string::npos) {
+        consumed_ = at + text.size();
+        return true;
+      }
+      if (closed_ || until.Expired()) return false;
+      Pump(until);
+    }
+  }
+  bool WaitClosed(int timeoutMs) {
+    const platform::Deadline until = platform::Deadline::After(static_cast<std::uint64_t>(timeoutMs));
+    while (!closed_ && !until.Expired()) Pump(until);
+    return closed_;
+  }
+  void Hangup() { socket_.Reset(); closed_ = true; }
+  const std::string& Text() const { return text_; }
+  std::string Unconsumed() const { return text_.substr(consumed_); }
+  void DiscardPending() { consumed_ = text_.size(); }
+
+ private:
+  void Pump(const platform::Deadline& until) {
+    if (!platform::WaitReadable(socket_.Get(), until)) return;
+    std::array<char, 65536> buffer{};
+    const auto r = platform::ReadSome(socket_.Get(), std::as_writable_bytes(std::span(buffer)));
+    if (r.closed) closed_ = true;
+    for (std::size_t i = 0; i < r.bytes; ++i) Take(static_cast<unsigned char>(buffer[i]));
+  }
+  // Telnet commands (IAC x, IAC WILL/WONT/DO/DONT x, IAC SB ... IAC SE) are
+  // the driver's business; IAC IAC is a 255 byte of text.
+  void Take(unsigned char c) {
+    constexpr unsigned char kIac = 255, kSb = 250, kSe = 240;
+    switch (telnetState_) {
+      case 0:
+        if (c == kIac) telnetState_ = 1;
+        else text_.push_back(static_cast<char>(c));
+        return;
+      case 1:
+        if (c == kIac) text_.push_back(static_cast<char>(c));
+        telnetState_ = c >= 251 && c <= 254 ? 2 : c == kSb ? 3 : 0;
+        if (c == kIac) telnetState_ = 0;
+        return;
+      case 2: telnetState_ = 0; return;
+      case 3: if (c == kIac) telnetState_ = 4; return;
+      default: telnetState_ = c == kSe ? 0 : 3; return;
+    }
+  }
+  platform::Descriptor socket_;
+  std::string text_;
+  std::size_t consumed_ = 0;
+  bool closed_ = false;
+  int telnetState_ = 0;
+};
+
+class ScriptedCall {
+ public:
+  // A fresh store in the temp directory, named after `name`, and lined.
+  explicit ScriptedCall(const std::string& name) {
+    root_ = std::filesystem::temp_directory_path() / ("kvix_call_" + name);
+    std::filesystem::remove_all(root_);
+    store_ = root_ / "board";
+    std::filesystem::create_directories(root_);
+    const std::string setup = BinaryPath("kvixsetup").string();
+    ready_ = platform::RunProgram({setup, {"init", store_.string()}}) == 0 &&
+             platform::RunProgram({setup, {"set", store_.string(), "dir.log", ""}}) == 0;
+    driver_.emplace(store_);
+    ready_ = ready_ && driver_->Start();
+  }
+  ~ScriptedCall() {
+    if (caller_) caller_->Hangup();
+    if (board_.joinable()) board_.join();
+    driver_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  ScriptedCall(const ScriptedCall&) = delete;
+  ScriptedCall& operator=(const ScriptedCall&) = delete;
+
+  bool Ready() const { return ready_; }
+  const std::filesystem::path& Store() const { return store_; }
+  TelnetCaller& Caller() { return *caller_; }
+
+  // The caller dials in and the call is answered; the line is left to the board.
+  bool Dial() {
+    if (!ready_) return false;
+    platform::Line line(store_);
+    if (line.OpenLine(1, 38400) != platform::Line::kSignature) return false;
+    session::testing::WriteToPort(*line.Port(), "ATS0=1\r");
+    if (session::testing::ReadFromPortUntil(*line.Port(), "\r\nOK\r\n").find("OK") == std::string::npos)
+      return false;
+    caller_.emplace(driver_->TcpPort());
+    if (!caller_->Connected()) return false;
+    if (session::testing::ReadFromPortUntil(*line.Port(), "CONNECT").find("CONNECT") == std::string::npos)
+      return false;
+    return true;
+  }
+
+  // Runs kvix with `args` in the background; its console output goes to a file.
+  void StartBoard(const std::string& args) {
+    const std::string script = "cd '" + root_.string() + "' && KVIX='" + store_.string() + "' exec '" +
+                               BinaryPath("kvix").string() + "' " + args + " </dev/null >'" +
+                               (root_ / "console.txt").string() + "' 2>&1";
+    board_ = std::thread([this, script] { exitCode_ = platform::RunProgram({"/bin/sh", {"-c", script}}); });
+  }
+
+  void Send(std::string_view keys) { caller_->Send(keys); }
+  // Waits for the text; on failure the test fails with what did arrive.
+  bool WaitFor(std::string_view text, int timeoutMs = 5000) {
+    if (caller_->WaitFor(text, timeoutMs)) return true;
+    ADD_FAILURE() << "no \"" << text << "\" from the board; it sent: \"" << caller_->Unconsumed() << "\"";
+    return false;
+  }
+  // The board's exit code, once it has ended (the caller hangs up first when
+  // the board is still running after `timeoutMs`).
+  int Finish(int timeoutMs = 5000) {
+    if (!caller_->WaitClosed(timeoutMs)) caller_->Hangup();
+    if (board_.joinable()) board_.join();
+    return exitCode_;
+  }
+  std::string Console() const { return ReadWholeFile(root_ / "console.txt"); }
+  std::string Log() const { return ReadWholeFile(store_ / "KVIX.LOG"); }
+
+ private:
+  std::filesystem::path root_, store_;
+  std::optional<session::testing::LineDriver> driver_;
+  std::optional<TelnetCaller> caller_;
+  std::thread board_;
+  int exitCode_ = -1;
+  bool ready_ = false;
+};
+
+}  // namespace kvix::parser::testing

@@ -1,0 +1,325 @@
+// kvix/session/login.cpp
+#include "kvix/session/login.h"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+#include "common/lock_files.h"
+#include "common/system_record.h"
+#include "common/user_store.h"
+#include "kvix/admin/create_user.h"
+#include "kvix/parser/dialogues.h"
+#include "kvix/parser/key_wait.h"
+#include "kvix/parser/line_editor.h"
+#include "kvix/parser/line_input.h"
+#include "kvix/parser/object_lookup.h"
+#include "kvix/session/board_data.h"
+#include "kvix/session/board_line.h"
+#include "kvix/session/board_log.h"
+#include "kvix/session/command_line.h"
+#include "kvix/session/current_user.h"
+#include "kvix/session/display_name.h"
+#include "kvix/session/exit_codes.h"
+#include "kvix/session/login_screens.h"
+#include "kvix/session/password.h"
+#include "kvix/session/program_settings.h"
+#include "kvix/session/quit.h"
+#include "kvix/session/session_loop.h"
+#include "kvix/session/session_view.h"
+#include "kvix/session/text_case.h"
+#include "kvix/terminal/process_output.h"
+#include "platform/time/clock.h"
+
+namespace kvix::session {
+namespace {
+
+namespace term = kvix::terminal;
+
+constexpr int kAttempts = 3;
+constexpr std::size_t kNameInput = 35;
+constexpr int kOperatorLevel = 9;
+constexpr int kGuestLevel = 1;
+constexpr int kRookieLogins = 6;
+constexpr char kNewsFile[] = "news.txt";
+
+// The first name prompt of the process watches for an EMSI request.
+bool firstPrompt = true;
+
+const common::SystemRecord& System() { return Board().system.record; }
+bool SysFlag(std::uint16_t bit) { return (System().SysFlags & bit) != 0; }
+
+[[noreturn]] void LoginFailed() { Quit(kExitLoginFailed); }
+
+// The display preferences follow the user who is logged in.
+void UpdateView() {
+  const CurrentUserState& current = CurrentUser();
+  SessionView& view = CurrentView();
+  const common::UserRecord& r = current.user.record;
+  view.userNumber = current.number;
+  view.showUserNumbers = common::HasUserFlag(r, common::UserFlag::kUserNumbers);
+  view.showConfNumbers = common::HasUserFlag(r, common::UserFlag::kConfNumbers);
+  view.isoDates = common::HasUserFlag(r, common::UserFlag::kIsoDates);
+}
+
+void BecomeCurrentUser(std::uint16_t number, common::User&& user) {
+  CurrentUserState& current = CurrentUser();
+  current.user = std::move(user);
+  current.number = number;
+  UpdateView();
+}
+
+void PrepareTerminal() {
+  parser::AttachBoardInput();
+  if (Program().linePort != 0) {
+    if (SysFlag(common::kSysKeyboardLocked)) {
+      CurrentUser().consoleKeyboardLocked = true;
+      parser::ProcessKeyWait().Flags().consoleLocked = true;
+    }
+    if (!SysFlag(common::kSysSnoop)) term::ProcessOutput().State().localEcho = false;
+  }
+  term::SetCharset(term::kCharsetAscii);
+  term::ResetColour(term::kSlotNormal);
+  term::ProcessOutput().SetAbortKeys(false);
+}
+
+// Only the sysop may make an empty store his own: at the console, or from a
+// call on this machine. Anybody else would become master sysop of a board
+// that was merely left running before its first login.
+bool MayBecomeFirstUser() { return Program().linePort == 0 || BoardLine().LocalCaller(); }
+
+bool RegisterFirstUser() {
+  term::OutNewline();
+  Program().argBuffer.clear();
+  if (!MayBecomeFirstUser()) {
+    term::OutStr(kNotSetUpText);
+    Log(kLogError, "Caller refused: the board has no users yet\r\n");
+    LoginFailed();
+  }
+  if (!admin::CreateUser(admin::kCreateSelf)) LoginFailed();
+  return true;
+}
+
+// The -u login; nullopt when the system flag does not allow it.
+std::optional<bool> CommandLineLogin() {
+  firstPrompt = false;
+  std::string name = Program().argBuffer;
+  Program().argBuffer.clear();
+  if (!SysFlag(common::kSysAllowCommandLineLogin)) return std::nullopt;
+  const int found = parser::GetObj(name, parser::kObjUser, parser::kLookupSilent);
+  if (found > 0) {
+    const auto number = static_cast<std::uint16_t>(found);
+    BecomeCurrentUser(number, common::LoadUser(number, common::kAllParts, System().GitCapacity));
+    return false;
+  }
+  term::OutNewline();
+  Program().argBuffer = name;
+  if (!admin::CreateUser(admin::kCreateFromCommandLine)) LoginFailed();
+  return true;
+}
+
+struct PasswordInput {
+  PasswordInput() { text.reserve(32); }
+  ~PasswordInput() { parser::WipeText(text); }
+  std::string text;
+};
+
+// One name and password pair. True when the user is now logged in; the
+// answer for a wrong name and a wrong password is the same.
+bool TryNameAndPassword(const std::string& typed, PasswordInput& password) {
+  const int found = parser::GetObj(typed, parser::kObjUser, parser::kLookupSilent);
+  std::optional<common::User> user;
+  if (found > 0) {
+    const auto number = static_cast<std::uint16_t>(found);
+    user = common::LoadUser(number, common::kAllParts, System().GitCapacity);
+    if (user->record.Password.empty()) {
+      BecomeCurrentUser(number, std::move(*user));
+      return true;
+    }
+  }
+  if (password.text.empty())
+    parser::Getln(password.text, kTypedPasswordLimit, "ocelpr", {std::string_view("L\x94senord    : ")});
+  if (!user) {
+    // Hashed all the same, so an unknown name takes as long as a known one.
+    CheckPassword(std::string(kPasswordFieldLength, '\0'), password.text, 0);
+    return false;
+  }
+  const auto number = static_cast<std::uint16_t>(found);
+  if (!CheckPassword(user->record.Password, password.text, number)) return false;
+  BecomeCurrentUser(number, std::move(*user));
+  return true;
+}
+
+void ShowLoginError() {
+  term::OutNewline();
+  if (ShowSessionScreen("LOGINERR", true) != 0) term::OutLine("Felaktigt namn eller l\x94senord.");
+  term::OutNewline();
+}
+
+// The name/password dialogue; returns whether the user is new.
+bool LoginDialogue() {
+  if (!SysFlag(common::kSysClosed)) term::OutStr("\nAnge NY som anv\x84ndarnamn om du \x84r en ny anv\x84ndare.");
+  int attemptsLeft = kAttempts;
+  while (true) {
+    if (attemptsLeft == 0) {
+      term::OutStr("\n%%% F\x94r m\x86nga felaktiga f\x94rs\x94k, du blir utloggad.");
+      LoginFailed();
+    }
+    term::OutNewline();
+    std::string name;
+    PasswordInput password;
+    parser::Getln(name, kNameInput, firstPrompt ? "cprm" : "cpr", {std::string_view("Anv\x84ndarnamn: ")});
+    firstPrompt = false;
+    if (name.empty()) {
+      EmsiLogin& emsi = ProcessEmsiLogin();
+      if (!emsi.present) continue;
+      password.text = emsi.password;
+      parser::WipeText(emsi.password);
+      name = emsi.name;
+      emsi.present = false;
+      BoardLine().Purge();
+    } else if (name == "!") {
+      LoginFailed();
+    } else if (name == "?") {
+      ShowSessionScreen("LOGINHLP", true);
+      continue;
+    } else if (StrICmp(name, "ny") == 0) {
+      if (NewUserQuestion("")) return true;
+      continue;
+    }
+    --attemptsLeft;
+    if (TryNameAndPassword(name, password)) return false;
+    ShowLoginError();
+    if (NewUserQuestion(name)) return true;
+  }
+}
+
+std::optional<std::uint32_t> ModifiedSeconds(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto written = std::filesystem::last_write_time(file, ec);
+  if (ec) return std::nullopt;
+  const auto sys = std::chrono::file_clock::to_sys(written);
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count());
+}
+
+void SetTimeLimit(const common::UserRecord& r, std::uint16_t number) {
+  CurrentUserState& current = CurrentUser();
+  if (current.limitSetFor == number) return;
+  ProgramSettings& s = Program();
+  const std::uint32_t now = platform::NowSeconds();
+  s.sessionEnd = now + 60u * common::SessionMinutesOf(System(), r.Level);
+  if (s.sessionEnd > s.externalLimit) {
+    const std::uint32_t left = s.externalLimit > now ? s.externalLimit - now : 0;
+    term::OutErrPrintf("\nDin systemtid har justerats till %d minuter.\n", static_cast<int>(left / 60));
+    s.sessionEnd = s.externalLimit;
+  }
+  current.limitSetFor = number;
+}
+
+void OperatorNotices(const common::UserRecord& r) {
+  if (r.Level < kOperatorLevel) return;
+  if (common::TakeRepairNotice()) {
+    term::SetColour(term::kSlotWarning);
+    term::OutStr(common::kRepairNoticeText);
+    term::SetColour(term::kSlotNormal);
+    term::ProcessOutput().PagePause();
+  }
+  if (common::KvixNearlyFull(System())) {
+    term::SetColour(term::kSlotWarning);
+    term::OutStr(common::kKvixNearlyFullText);
+    term::SetColour(term::kSlotNormal);
+    term::ProcessOutput().PagePause();
+  }
+}
+
+void ShowNews(const common::UserRecord& r) {
+  const std::filesystem::path news = kNewsFile;
+  const auto modified = ModifiedSeconds(news);
+  if (!modified || *modified <= r.LastOn) return;
+  term::OutNewline();
+  ShowPlainText(news);
+  if (!term::ProcessOutput().State().outputAborted) term::ProcessOutput().PagePause();
+  term::ProcessOutput().State().outputAborted = false;
+}
+
+void WelcomeScreens(const common::UserRecord& r, std::uint16_t number) {
+  term::OutNewline();
+  ShowSessionScreen("USR" + std::to_string(number), false);
+  if (r.LoginCount == 1) ShowSessionScreen("FIRST", false);
+  else ShowSessionScreen("WELCOME", true);
+  term::OutNewline();
+  if (r.LoginCount < kRookieLogins) ShowSessionScreen("ROOKIE", false);
+  term::OutNewline();
+  if (common::HasUserFlag(r, common::UserFlag::kBulletin)) ShowSessionScreen("BULLETIN", true);
+  term::OutNewline();
+  if (r.Level == kGuestLevel) ShowSessionScreen("GUEST", true);
+  term::OutNewline();
+}
+
+void ApplyUserTerminal(const common::UserRecord& r) {
+  term::ProcessOutput().SetTerminal({r.TermType, r.ScreenLines, r.Charset, r.TermFlags, r.IdleMinutes});
+  term::SetCharset(r.Charset);
+}
+
+}  // namespace
+
+EmsiLogin& ProcessEmsiLogin() {
+  static EmsiLogin login;
+  return login;
+}
+
+int NewUserQuestion(std::string_view name) {
+  const bool loggedIn = CurrentUser().number != 0;
+  if (!name.empty() && parser::YesNo("Vill du logga in som ny anv\x84ndare", 0, 1) == 0) return loggedIn ? 1 : 0;
+  if (SysFlag(common::kSysClosed)) {
+    ShowSessionScreen("PRIVATE", true);
+    return 0;
+  }
+  Log(kLogUser, "New user logged on\r\n");
+  term::OutNewline();
+  Program().argBuffer = std::string(name);
+  admin::CreateUser(admin::kCreateSelf);
+  Program().argBuffer.clear();
+  return CurrentUser().number != 0 ? 1 : 0;
+}
+
+void Login() {
+  PrepareTerminal();
+  ClearCurrentUser();
+  CurrentView() = SessionView{};
+  ProcessEmsiLogin() = EmsiLogin{};
+  ShowSessionScreen("LOGO", true);
+  term::OutNewline();
+  term::OutStr(VersionBannerText());
+
+  bool newUser = false;
+  if (System().UserCount == 0) {
+    newUser = RegisterFirstUser();
+  } else if (const auto viaCommandLine = Program().argBuffer.empty() ? std::nullopt : CommandLineLogin()) {
+    newUser = *viaCommandLine;
+  } else {
+    newUser = LoginDialogue();
+  }
+  const std::uint16_t number = CurrentUser().number;
+  UpdateView();
+  Log(kLogUser, "User %s logged on\r\n", NameOf(number, 0, false, "").c_str());
+  StartSession(newUser);
+}
+
+void StartSession(bool newUser) {
+  SessionBegin();
+  const std::uint16_t number = CurrentUser().number;
+  if (newUser) {
+    term::OutNewline();
+    ShowSessionScreen("LOGIN1", true);
+  }
+  term::ResetColour(term::kSlotNormal);
+  ApplyUserTerminal(CurrentUser().user.record);
+  SetTimeLimit(CurrentUser().user.record, number);
+  OperatorNotices(CurrentUser().user.record);
+  ShowNews(CurrentUser().user.record);
+  WelcomeScreens(CurrentUser().user.record, number);
+  CurrentUser().user.UserDirty |= common::kUserChanged;
+}
+
+}  // namespace kvix::session
