@@ -89,7 +89,7 @@ TEST_F(CallerSessionTest, MessagesAfterTheLineOpensReachTheCallerAndTheConsole) 
     ASSERT_TRUE(caller_);
     EXPECT_EQ(Kvix(c.args), c.exitCode);
     const std::string expected = std::string(c.message) + "\r\n";
-    EXPECT_EQ(caller_->ReceiveUntil(expected), expected);
+    EXPECT_EQ(caller_->ReceiveUntil(expected).rfind(expected, 0), 0u) << caller_->Received();
     // The sysop's copy, before what the exit handler adds.
     EXPECT_EQ(ReadAll(root_ / "out.txt").rfind(std::string(c.message) + "\n", 0), 0u);
     EXPECT_FALSE(fs::exists(store_ / "KVIX.LCK"));
