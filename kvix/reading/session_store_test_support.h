@@ -24,6 +24,7 @@
 #include "kvix/session/current_user.h"
 #include "kvix/session/display_name.h"
 #include "kvix/session/program_settings.h"
+#include "kvix/terminal/char_tables.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/terminal/recording_sinks_test_support.h"
 
@@ -85,6 +86,8 @@ class SessionStoreTest : public ::testing::Test {
     out.AttachLine(&line_);
     out.AttachConsole(nullptr);
     out.State() = terminal::OutputState{};
+    // The caller's keys as an IBM terminal sends them.
+    terminal::BuildInTable(terminal::ProcessCharTables().inTable, terminal::kCharsetIbm, false);
     parser::ProcessKeyWait().Attach(&keys_);
     parser::ProcessKeyWait().Hooks() = parser::KeyWaitHooks{};
   }
