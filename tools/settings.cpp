@@ -280,8 +280,7 @@ std::optional<std::string> SetSetting(SystemRecord& record, std::string_view key
   return std::nullopt;
 }
 
-std::optional<std::string> ApplySettings(SystemRecord& record, std::string_view text) {
-  SystemRecord changed = record;
+std::optional<std::string> ApplySettingLines(std::string_view text, const SetOne& set) {
   std::size_t lineNumber = 0;
   while (!text.empty()) {
     ++lineNumber;
@@ -293,9 +292,17 @@ std::optional<std::string> ApplySettings(SystemRecord& record, std::string_view 
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos)
       return "line " + std::to_string(lineNumber) + ": \"key = value\" expected";
-    if (auto why = SetSetting(changed, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))))
+    if (auto why = set(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))))
       return "line " + std::to_string(lineNumber) + ": " + *why;
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> ApplySettings(SystemRecord& record, std::string_view text) {
+  SystemRecord changed = record;
+  if (auto why = ApplySettingLines(
+          text, [&](std::string_view key, std::string_view value) { return SetSetting(changed, key, value); }))
+    return why;
   record = std::move(changed);
   return std::nullopt;
 }

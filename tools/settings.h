@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,13 @@ std::string ShowSettings(const common::SystemRecord& record);
 // leaves the record unchanged.
 [[nodiscard]] std::optional<std::string> SetSetting(common::SystemRecord& record, std::string_view key,
                                                     std::string_view value);
+
+// Calls `set` with the key and value of each "key = value" line of text
+// (blank lines and lines starting with "#" are skipped; blanks around key and
+// value and a CR before the LF are dropped). Stops at the first refusal and
+// returns it as "line N: ...".
+using SetOne = std::function<std::optional<std::string>(std::string_view key, std::string_view value)>;
+[[nodiscard]] std::optional<std::string> ApplySettingLines(std::string_view text, const SetOne& set);
 
 // Applies a text of "key = value" lines (blank lines and lines starting with
 // "#" are skipped). All or nothing: on the first bad line the record is left

@@ -5,10 +5,9 @@
 #include <sstream>
 #include <vector>
 
-#include "tools/settings.h"
+#include "tools/setup_image.h"
 #include "tools/store_check_command.h"
 #include "tools/store_creation.h"
-#include "tools/system_settings_file.h"
 
 namespace tools {
 namespace {
@@ -58,19 +57,20 @@ int Init(std::span<const std::string_view> args, std::string& out, std::string& 
 }
 
 int Show(const std::filesystem::path& dir, std::string& out, std::string& err) {
-  const ReadResult read = ReadSystemImage(dir);
+  const SetupReadResult read = ReadSetupImage(dir);
   if (!read.image) return Refuse(err, read.error);
-  out += ShowSettings(read.image->record);
+  out += ShowSetup(*read.image);
   return kDone;
 }
 
 // Reads, changes through `change`, writes; nothing is written when change refuses.
 template <typename Change>
 int Modify(const std::filesystem::path& dir, std::string& err, Change change) {
-  ReadResult read = ReadSystemImage(dir);
+  SetupReadResult read = ReadSetupImage(dir);
   if (!read.image) return Refuse(err, read.error);
-  if (std::optional<std::string> why = change(read.image->record)) return Refuse(err, *why + "; nothing was written");
-  if (auto failed = ReplaceSystemImage(dir, *read.image)) return Refuse(err, *failed);
+  SetupImage changed = *read.image;
+  if (std::optional<std::string> why = change(changed)) return Refuse(err, *why + "; nothing was written");
+  if (auto failed = WriteSetupImage(dir, *read.image, changed)) return Refuse(err, *failed);
   return kDone;
 }
 
@@ -80,8 +80,8 @@ int Apply(const std::filesystem::path& dir, const std::filesystem::path& file, s
   std::stringstream text;
   text << in.rdbuf();
   const std::string settings = text.str();
-  return Modify(dir, err, [&](common::SystemRecord& r) -> std::optional<std::string> {
-    if (auto why = ApplySettings(r, settings)) return file.string() + ": " + *why;
+  return Modify(dir, err, [&](SetupImage& image) -> std::optional<std::string> {
+    if (auto why = ApplySetup(image, settings)) return file.string() + ": " + *why;
     return std::nullopt;
   });
 }
@@ -95,7 +95,7 @@ int RunSetup(std::span<const std::string_view> args, std::string& out, std::stri
   if (command == "init") return Init(args.subspan(1), out, err);
   if (command == "show" && args.size() == 2) return Show(dir, out, err);
   if (command == "set" && args.size() == 4)
-    return Modify(dir, err, [&](common::SystemRecord& r) { return SetSetting(r, args[2], args[3]); });
+    return Modify(dir, err, [&](SetupImage& image) { return SetSetupKey(image, args[2], args[3]); });
   if (command == "apply" && args.size() == 3) return Apply(dir, args[2], err);
   if (command == "check" && args.size() == 2) return CheckStoreCommand(dir, out, err);
   return Usage(err);

@@ -1,0 +1,52 @@
+// tools/setting_values.cpp
+#include "tools/setting_values.h"
+
+#include <charconv>
+
+namespace tools {
+
+std::optional<unsigned long> ParseNumber(std::string_view v, unsigned long min, unsigned long max) {
+  unsigned long n = 0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n < min || n > max) return std::nullopt;
+  return n;
+}
+
+std::string NumberRangeText(unsigned long min, unsigned long max) {
+  return "a number from " + std::to_string(min) + " to " + std::to_string(max) + " is required";
+}
+
+std::optional<bool> ParseOnOff(std::string_view v) {
+  if (v == "on") return true;
+  if (v == "off") return false;
+  return std::nullopt;
+}
+
+bool IsOneAsciiWord(std::string_view text) {
+  for (const char c : text)
+    if (c <= 0x20 || c >= 0x7F) return false;
+  return true;
+}
+
+bool IsAsciiText(std::string_view text) {
+  for (const char c : text)
+    if (c < 0x20 || c >= 0x7F) return false;
+  return true;
+}
+
+std::optional<std::string> EchoTagRefusal(std::string_view tag) {
+  if (tag.empty()) return std::string("an echo tag is required");
+  if (tag.size() > kMaxEchoTag) return "at most " + std::to_string(kMaxEchoTag) + " characters";
+  if (!IsOneAsciiWord(tag)) return std::string("an echo tag is one word of printable ASCII");
+  return std::nullopt;
+}
+
+std::optional<NumberedKey> SplitNumberedKey(std::string_view key) {
+  const std::size_t dot = key.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const auto n = ParseNumber(key.substr(0, dot), 0, 65535);
+  if (!n || (key[0] == '0' && dot > 1)) return std::nullopt;  // "01" is not link 1
+  return NumberedKey{*n, key.substr(dot + 1)};
+}
+
+}  // namespace tools

@@ -1,0 +1,48 @@
+// tools/settings_file_writer.cpp
+#include "tools/settings_file_writer.h"
+
+#include <system_error>
+
+#include "common/lock_files.h"
+#include "platform/file/file.h"
+#include "platform/file/file_system.h"
+
+namespace tools {
+
+namespace fs = std::filesystem;
+
+SettingsWriteLock::SettingsWriteLock(fs::path dir) : lockPath_(dir / common::kProgramLockFile) {
+  if (platform::Exists(dir / common::kMaintLockFile)) {
+    refusal_ = "the maintenance program is working (maint.lck is present); nothing was written";
+    return;
+  }
+  held_ = platform::File::CreateExclusive(lockPath_).has_value();
+  if (!held_) refusal_ = "the board or the tosser is running (KVIX.LCK is present); nothing was written";
+}
+
+SettingsWriteLock::~SettingsWriteLock() {
+  if (held_) platform::RemoveFile(lockPath_);
+}
+
+std::optional<std::string> ReplaceFileBeside(const fs::path& target, std::span<const std::byte> bytes,
+                                             FileAccess access) {
+  const fs::path fresh = target.string() + ".new";
+  std::optional<platform::File> f = platform::File::Create(fresh);
+  if (!f) return "cannot create " + fresh.string();
+  std::error_code ec;
+  if (access == FileAccess::kOwnerOnly)
+    fs::permissions(fresh, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+  const bool written = !ec && f->Write(bytes) == bytes.size() && f->Sync();
+  if (!f->Close() || !written) {
+    platform::RemoveFile(fresh);
+    return "cannot write " + fresh.string() + "; " + target.string() + " is unchanged";
+  }
+  if (!platform::RenameFile(fresh, target)) {
+    platform::RemoveFile(fresh);
+    return "cannot replace " + target.string() + "; it is unchanged";
+  }
+  platform::SyncDirectory(target.parent_path());
+  return std::nullopt;
+}
+
+}  // namespace tools

@@ -1,0 +1,43 @@
+// tools/settings_file_writer.h: how the setup program replaces store files.
+// Invariants:
+//  1. Files are replaced only under a SettingsWriteLock: "maint.lck" absent
+//     and "KVIX.LCK" held exclusively by this program for the whole write,
+//     so neither the board, the tosser nor the maintenance program works on
+//     the store meanwhile; the lock goes however the write ends.
+//  2. Each file is written whole beside its target ("<name>.new"), synced and
+//     renamed over it: a crash leaves the old or the new file, never a mixture.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace tools {
+
+class SettingsWriteLock {
+ public:
+  // Takes the lock for dir; `refusal` says why when it could not.
+  explicit SettingsWriteLock(std::filesystem::path dir);
+  ~SettingsWriteLock();
+  SettingsWriteLock(const SettingsWriteLock&) = delete;
+  SettingsWriteLock& operator=(const SettingsWriteLock&) = delete;
+
+  bool Held() const { return held_; }
+  const std::string& Refusal() const { return refusal_; }
+
+ private:
+  std::filesystem::path lockPath_;
+  bool held_ = false;
+  std::string refusal_;
+};
+
+enum class FileAccess { kShared, kOwnerOnly };
+
+// Replaces target with bytes; kOwnerOnly leaves it readable by its owner
+// alone (files that hold secrets). The failure text, or nullopt.
+[[nodiscard]] std::optional<std::string> ReplaceFileBeside(const std::filesystem::path& target,
+                                                           std::span<const std::byte> bytes,
+                                                           FileAccess access = FileAccess::kShared);
+
+}  // namespace tools
