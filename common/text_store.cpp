@@ -358,6 +358,9 @@ std::optional<std::uint16_t> TextStore::AddImportedText(TextHeader& header, std:
   header.BodyPos = BodyEnd();
   text.push_back('\0');
   Fwrite(f.text, AsBytes(text));
+  // The body must reach the file before a header points at it: a run killed
+  // after the header would otherwise leave a text whose body never existed.
+  if (!f.text.Flush()) Print("\n%%% fflush(fpText) returned error\n");
   header.BodyLength = static_cast<std::uint16_t>(text.size() - 1);
 
   if (header.Parent != kNoParent) {
