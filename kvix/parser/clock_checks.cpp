@@ -27,6 +27,8 @@ std::int64_t SecondsLeft(std::uint32_t deadline, std::uint32_t now) {
     session::Log(session::kLogUser, "User %s logged off\r\n", session::NameOf(user, 0, false, "").c_str());
     session::Program().sessionState = 1;
   }
+  // The message reaches the caller before the line is hung up.
+  terminal::ProcessOutput().DrainOutput();
   session::Quit(2);
 }
 

@@ -155,14 +155,28 @@ class ScriptedCall {
     if (!ready_) return false;
     platform::Line line(store_);
     if (line.OpenLine(1, 38400) != platform::Line::kSignature) return false;
-    session::testing::WriteToPort(*line.Port(), "ATS0=1\r");
-    if (session::testing::ReadFromPortUntil(*line.Port(), "\r\nOK\r\n").find("OK") == std::string::npos)
-      return false;
+    // Right after a call the driver may still be hanging up; the command is
+    // repeated until the modem answers it.
+    if (!SendModemCommand(*line.Port(), "ATS0=1\r", "\r\nOK\r\n")) return false;
     caller_.emplace(driver_->TcpPort());
     if (!caller_->Connected()) return false;
     if (session::testing::ReadFromPortUntil(*line.Port(), "CONNECT").find("CONNECT") == std::string::npos)
       return false;
     return true;
+  }
+
+  static bool SendModemCommand(platform::FossilPort& port, std::string_view command, std::string_view reply) {
+    const platform::Deadline giveUp = platform::Deadline::After(5000);
+    std::string got;
+    while (!giveUp.Expired()) {
+      session::testing::WriteToPort(port, command);
+      const platform::Deadline attempt = platform::Deadline::Earliest(platform::Deadline::After(500), giveUp);
+      while (!attempt.Expired()) {
+        if (const auto c = port.ReceiveWait(attempt)) got.push_back(static_cast<char>(*c));
+        if (got.find(reply) != std::string::npos) return true;
+      }
+    }
+    return false;
   }
 
   // Runs kvix with `args` in the background; its console output goes to a file.

@@ -49,7 +49,11 @@ bool firstPrompt = true;
 const common::SystemRecord& System() { return Board().system.record; }
 bool SysFlag(std::uint16_t bit) { return (System().SysFlags & bit) != 0; }
 
-[[noreturn]] void LoginFailed() { Quit(kExitLoginFailed); }
+// Quit hangs up at once: what was said last must reach the caller first.
+[[noreturn]] void LoginFailed() {
+  term::ProcessOutput().DrainOutput();
+  Quit(kExitLoginFailed);
+}
 
 // The display preferences follow the user who is logged in.
 void UpdateView() {

@@ -67,15 +67,31 @@ void Register(ScriptedCall& call, const std::string& password) {
   call.Send("\r");
 }
 
+// The welcome screens end with a mark, so a test knows the login is over
+// and the session has begun; the caller then hangs up (exit code 2).
+constexpr const char* kWelcomeMark = "<<welcome>>";
+
+void MarkWelcome(const fs::path& store) {
+  fs::create_directories(store / "TXT");
+  for (const char* screen : {"FIRST.ASC", "WELCOME.ASC"}) std::ofstream(store / "TXT" / screen) << kWelcomeMark << "\r\n";
+}
+
+void HangUpWhenLoggedIn(ScriptedCall& call) {
+  ASSERT_TRUE(call.WaitFor(kWelcomeMark));
+  call.Caller().Hangup();
+  EXPECT_EQ(call.Finish(), 2);
+}
+
 // The first caller makes the store's master sysop, "Zez Azod", password "hemlig".
 void MakeFirstUser(ScriptedCall& call) {
+  MarkWelcome(call.Store());
   ASSERT_TRUE(call.Dial());
   call.StartBoard("-p1 -b38400");
   ASSERT_TRUE(call.WaitFor("Hell dig o MasterSysop!"));
   ASSERT_TRUE(call.WaitFor("Namn: "));
   call.Send("Zez Azod\r");
   Register(call, "hemlig");
-  ASSERT_EQ(call.Finish(), 2);
+  HangUpWhenLoggedIn(call);
 }
 
 TEST(LoginProgramTest, FirstCallerOfANewStoreBecomesMasterSysop) {
@@ -97,6 +113,164 @@ TEST(LoginProgramTest, FirstCallerOfANewStoreBecomesMasterSysop) {
   EXPECT_EQ(log.find("hemlig"), std::string::npos);
   EXPECT_NE(call.Console().find("Can not find TXT\\LOGO.ASC"), std::string::npos) << call.Console();
   EXPECT_TRUE(StoreChecks(store));
+}
+
+// The login prompt's texts arrive in the 7-bit Swedish set of the login.
+constexpr const char* kNamePrompt = "Anv{ndarnamn: ";
+constexpr const char* kPasswordPrompt = "L|senord    : ";
+
+void StartLogin(ScriptedCall& call, const std::string& args = "-p1 -b38400") {
+  ASSERT_TRUE(call.Dial());
+  call.StartBoard(args);
+  ASSERT_TRUE(call.WaitFor(kNamePrompt));
+}
+
+TEST(LoginProgramTest, SecondUserRegistersThroughThePasswordRulesAndLogsInEveryWay) {
+  ScriptedCall call(TestName());
+  ASSERT_TRUE(call.Ready());
+  MakeFirstUser(call);
+  StartLogin(call);
+  call.Send("Ny\r");  // any case, and no attempt used
+  ASSERT_TRUE(call.WaitFor("Namn: "));
+  call.Send("Zuv Bex\r");
+  ASSERT_TRUE(call.WaitFor("Riktigt namn: "));
+  call.Send("\r");
+  struct Refusal {
+    const char* first;
+    const char* second;  // nullptr: no confirmation is asked
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {"abc", nullptr, "Ogiltigt l"},        // too short for a caller
+      {"abcdefghi", nullptr, "Ogiltigt l"},  // too long
+      {"abc_de", nullptr, "Ogiltigt l"},     // outside the class
+      {"abcd", "abce", "Fel i verifieringen."},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.first);
+    ASSERT_TRUE(call.WaitFor("senord: "));
+    call.Send(std::string(r.first) + "\r");
+    if (r.second != nullptr) {
+      ASSERT_TRUE(call.WaitFor("Verifiera      : "));
+      call.Send(std::string(r.second) + "\r");
+    }
+    ASSERT_TRUE(call.WaitFor(r.message));
+  }
+  ASSERT_TRUE(call.WaitFor("senord: "));
+  call.Send("Abcdefgh\r");  // taken in lower case
+  ASSERT_TRUE(call.WaitFor("Verifiera      : "));
+  call.Send("abcdefgh\r");
+  ASSERT_TRUE(call.WaitFor(" skapad."));
+  for (const char* prompt : {"Adress (1/3) : ", "Telefon      : ", "delsedatum : "}) {
+    ASSERT_TRUE(call.WaitFor(prompt));
+    call.Send("\r");
+  }
+  HangUpWhenLoggedIn(call);
+  EXPECT_EQ(NameEntry(call.Store(), 2), "Zuv Bex");
+  EXPECT_EQ(UserByte(call.Store(), 2, 9), UserByte(call.Store(), 0, 9));  // the default user's level
+  EXPECT_EQ(SystemU16(call.Store(), 110), 2);
+  EXPECT_NE(call.Console().find("Can not find TXT\\NEWMEMB.ASC"), std::string::npos);
+
+  struct Form {
+    const char* typed;
+    const char* password;
+    const char* user;
+  };
+  const Form forms[] = {
+      {"Zez Azod", "hemlig", "Zez Azod"}, {"1", "hemlig", "Zez Azod"},
+      {"zu", "ABCDEFGH", "Zuv Bex"},      {"#2", "abcdefgh", "Zuv Bex"},
+      {"z a", "hemlig", "Zez Azod"},
+  };
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.typed);
+    StartLogin(call);
+    call.Send(std::string(f.typed) + "\r");
+    ASSERT_TRUE(call.WaitFor(kPasswordPrompt));
+    call.Send(std::string(f.password) + "\r");
+    HangUpWhenLoggedIn(call);
+    const std::string log = call.Log();
+    const std::string entry = std::string("User ") + f.user + " logged on";
+    EXPECT_NE(log.rfind(entry), std::string::npos) << log;
+    EXPECT_EQ(log.find(f.password), std::string::npos);
+  }
+  EXPECT_TRUE(StoreChecks(call.Store()));
+}
+
+TEST(LoginProgramTest, ThreeFailedPairsEndTheCallAndHelpAndNewDoNotCount) {
+  ScriptedCall call(TestName());
+  ASSERT_TRUE(call.Ready());
+  MakeFirstUser(call);
+  StartLogin(call);
+  call.Send("?\r");
+  ASSERT_TRUE(call.WaitFor(kNamePrompt));
+  call.Send("NY\r");
+  ASSERT_TRUE(call.WaitFor("Namn: "));
+  call.Send("\r");  // giving up the registration costs no attempt either
+  // An unknown name is answered exactly as a known name with a wrong password.
+  std::string reactions[3];
+  const char* names[] = {"Zez Azod", "Okand Person", "Zez"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names[i]);
+    ASSERT_TRUE(call.WaitFor(kNamePrompt));
+    call.Send(std::string(names[i]) + "\r");
+    ASSERT_TRUE(call.WaitFor(kPasswordPrompt));
+    const std::size_t mark = call.Caller().Text().size() - call.Caller().Unconsumed().size();
+    call.Send("fel\r");
+    ASSERT_TRUE(call.WaitFor("(Nej) "));
+    reactions[i] = call.Caller().Text().substr(mark);
+    call.Send("n");
+  }
+  EXPECT_EQ(reactions[0], reactions[1]);
+  EXPECT_EQ(reactions[0], reactions[2]);
+  EXPECT_NE(reactions[0].find("Felaktigt namn eller l|senord."), std::string::npos) << reactions[0];
+  ASSERT_TRUE(call.WaitFor("f|rs|k, du blir utloggad."));
+  EXPECT_EQ(call.Finish(), 4);
+  EXPECT_NE(call.Console().find("Can not find TXT\\LOGINHLP.ASC"), std::string::npos);
+  EXPECT_EQ(call.Log().find("fel"), std::string::npos);
+}
+
+TEST(LoginProgramTest, SessionTimeComesFromTheLevelUnlessTheRunEndsSooner) {
+  struct Case {
+    const char* args;
+    bool adjusted;
+  };
+  ScriptedCall call(TestName());
+  ASSERT_TRUE(call.Ready());
+  MakeFirstUser(call);
+  for (const Case& c : {Case{"-p1 -b38400 -t5", true}, Case{"-p1 -b38400", false}}) {
+    SCOPED_TRACE(c.args);
+    StartLogin(call, c.args);
+    call.Send("1\r");
+    ASSERT_TRUE(call.WaitFor(kPasswordPrompt));
+    call.Send("hemlig\r");
+    const std::size_t mark = call.Caller().Text().size() - call.Caller().Unconsumed().size();
+    HangUpWhenLoggedIn(call);
+    const std::string after = call.Caller().Text().substr(mark);
+    const std::size_t at = after.find("Din systemtid har justerats till ");
+    EXPECT_EQ(at != std::string::npos, c.adjusted) << after;
+    if (at != std::string::npos) {
+      const char minutes = after[at + 33];
+      EXPECT_TRUE(minutes == '4' || minutes == '5') << after.substr(at);
+    }
+  }
+}
+
+// A call that is not from this machine must not make an empty store its own.
+TEST(LoginProgramTest, RemoteFirstCallerOfAnEmptyStoreIsSentAway) {
+  ScriptedCall call(TestName());
+  ASSERT_TRUE(call.Ready());
+  const fs::path output = call.Store() / "caller_output.txt";
+  const std::string script = "cd '" + call.Store().string() + "' && KVIX='" + call.Store().string() +
+                             "' KVIX_LINE=stdio '" + BinaryPath("kvix").string() +
+                             "' -p1 -b38400 < <(printf 'Zez Azod\\r'; sleep 10) >'" + output.string() +
+                             "' 2>/dev/null";
+  // The caller's line stays open after the name (a line at its end has no carrier).
+  EXPECT_EQ(platform::RunProgram({"/bin/bash", {"-c", script}}), 4);
+  const std::string shown = ReadWholeFile(output);
+  EXPECT_NE(shown.find("Systemet {r inte i drift {nnu."), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("MasterSysop"), std::string::npos);
+  EXPECT_EQ(NameEntry(call.Store(), 1), "");
+  EXPECT_EQ(SystemU16(call.Store(), 110), 0);
 }
 
 }  // namespace
