@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tools/settings_file_writer.h"
 #include "tools/setup_image.h"
 #include "tools/store_check_command.h"
 #include "tools/store_creation.h"
@@ -63,14 +64,19 @@ int Show(const std::filesystem::path& dir, std::string& out, std::string& err) {
   return kDone;
 }
 
-// Reads, changes through `change`, writes; nothing is written when change refuses.
+// Reads, changes through `change`, writes; nothing is written when change
+// refuses. The lock is taken before the read: a toss or a session that ran
+// between read and write would otherwise have its counters and GIT written
+// back to what they were.
 template <typename Change>
 int Modify(const std::filesystem::path& dir, std::string& err, Change change) {
+  const SettingsWriteLock lock(dir);
+  if (!lock.Held()) return Refuse(err, lock.Refusal());
   SetupReadResult read = ReadSetupImage(dir);
   if (!read.image) return Refuse(err, read.error);
   SetupImage changed = *read.image;
   if (std::optional<std::string> why = change(changed)) return Refuse(err, *why + "; nothing was written");
-  if (auto failed = WriteSetupImage(dir, *read.image, changed)) return Refuse(err, *failed);
+  if (auto failed = WriteSetupImage(lock, dir, *read.image, changed)) return Refuse(err, *failed);
   return kDone;
 }
 

@@ -1,6 +1,7 @@
 // tools/setup_image.cpp
 #include "tools/setup_image.h"
 
+#include <cassert>
 #include <vector>
 
 #include "common/conference_store.h"
@@ -51,9 +52,10 @@ std::optional<std::string> ReadFido(const fs::path& dir, common::FidoSetup& setu
 
 EchoContext ContextOf(const SetupImage& image) { return {image.system.record, image.fido.links}; }
 
-std::optional<std::uint16_t> ConferenceOfKey(std::string_view key) {
-  const auto numbered = SplitNumberedKey(key.substr(5));  // after "conf."
-  return static_cast<std::uint16_t>(numbered->number);
+// The N of a key "conf.N.echo..." that IsConferenceEchoKey accepted.
+std::size_t ConferenceOfKey(std::string_view key) {
+  constexpr std::string_view kConfPrefix = "conf.";
+  return SplitNumberedKey(key.substr(kConfPrefix.size()))->number;
 }
 
 // Who else uses `tag`: "conference N" or "pass-through area N", or nullopt.
@@ -76,7 +78,7 @@ std::optional<std::string> TagTaken(const SetupImage& image, std::string_view ke
     if (!numbered) return std::nullopt;
     selfPassThru = numbered->number;
   } else {
-    selfConf = *ConferenceOfKey(key);
+    selfConf = ConferenceOfKey(key);
   }
   const auto user = TagUser(image, value, selfConf, selfPassThru);
   if (!user) return std::nullopt;
@@ -152,7 +154,9 @@ std::optional<std::string> ApplySetup(SetupImage& image, std::string_view text) 
   return std::nullopt;
 }
 
-std::optional<std::string> WriteSetupImage(const fs::path& dir, const SetupImage& before, const SetupImage& after) {
+std::optional<std::string> WriteSetupImage(const SettingsWriteLock& lock, const fs::path& dir,
+                                           const SetupImage& before, const SetupImage& after) {
+  assert(lock.Held() && "store files are replaced only under the settings lock");
   const bool headsChanged = before.heads.bytes != after.heads.bytes;
   const bool passThruChanged = !(before.passThru == after.passThru);
   const bool fidoChanged = !(before.fido == after.fido);
@@ -162,8 +166,6 @@ std::optional<std::string> WriteSetupImage(const fs::path& dir, const SetupImage
   const bool systemChanged = !SameRecord(before.system.record, system.record);
   if (!headsChanged && !passThruChanged && !fidoChanged && !systemChanged) return std::nullopt;
 
-  SettingsWriteLock lock(dir);
-  if (!lock.Held()) return lock.Refusal();
   if (systemChanged)
     if (auto failed = ReplaceFileBeside(dir / common::kSystemFile, SystemBytes(system))) return failed;
   if (headsChanged)

@@ -29,6 +29,7 @@
 #include "common/fido_setup.h"
 #include "tools/conference_echo_settings.h"
 #include "tools/pass_through_file.h"
+#include "tools/settings_file_writer.h"
 #include "tools/system_settings_file.h"
 
 namespace tools {
@@ -53,8 +54,10 @@ std::string ShowSetup(const SetupImage& image);
 [[nodiscard]] std::optional<std::string> SetSetupKey(SetupImage& image, std::string_view key, std::string_view value);
 [[nodiscard]] std::optional<std::string> ApplySetup(SetupImage& image, std::string_view text);
 
-// Writes `after` over the store that `before` was read from (see 3 above).
-[[nodiscard]] std::optional<std::string> WriteSetupImage(const std::filesystem::path& dir, const SetupImage& before,
+// Writes `after` over the store that `before` was read from (see 3 above),
+// under the lock that was held when `before` was read.
+[[nodiscard]] std::optional<std::string> WriteSetupImage(const SettingsWriteLock& lock,
+                                                         const std::filesystem::path& dir, const SetupImage& before,
                                                          const SetupImage& after);
 
 }  // namespace tools
