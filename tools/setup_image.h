@@ -19,6 +19,8 @@
 //     so that the next toss rebuilds "dat/arealist.dat". The system record
 //     goes first: a crash after it costs at most a needless rebuild, never a
 //     stale area list.
+//  4. Changes are read and written under one SettingsWriteLock (the caller
+//     takes it before ReadSetupImage), so no program runs in between.
 #pragma once
 
 #include <filesystem>
