@@ -20,7 +20,10 @@ void ProgramSide::AddWaits(WaitSet& set, const LineEnd& end) {
 void ProgramSide::Handle(const WaitSet& set, LineEnd& end) {
   // The attached program first: one that just closed to open again must be
   // seen gone before its new connection is judged.
-  if (set.Readable(iControl_)) ReadControl(end);
+  if (set.Readable(iControl_)) {
+    std::span<const std::byte> none;
+    ReadControl(end, none);
+  }
   if (set.Readable(iListener_)) Accept(end);
   Pump(end);
 }
@@ -90,30 +93,49 @@ void ProgramSide::Detach(const char* why) {
   log_.Write("port " + std::to_string(port_) + ": program detached (" + why + ")");
 }
 
-void ProgramSide::ReadControl(LineEnd& end) {
+namespace {
+std::uint64_t GetU64(std::span<const std::byte> bytes, std::size_t at) {
+  return common::GetU32(bytes, at) | (std::uint64_t{common::GetU32(bytes, at + 4)} << 32);
+}
+}  // namespace
+
+// `chunk` is output read from the stream and not yet handed to the port; its
+// first byte is number taken_. A message acts after the chunk's bytes before
+// its mark and before the rest, so output written after a request never
+// overtakes it.
+void ProgramSide::ReadControl(LineEnd& end, std::span<const std::byte>& chunk) {
   std::array<std::byte, wire::kMaxMessage> buffer;
   while (Attached()) {
     const platform::IoResult r = platform::ReceiveMessage(control_.Get(), buffer);
     if (r.wouldBlock) return;
     if (r.closed || r.bytes == 0) {
+      // The program closed the port: what it wrote before still goes out.
+      Deliver(end, chunk, chunk.size());
+      DrainOutput(end);
       Detach("closed");
       return;
     }
-    const auto type = static_cast<std::uint8_t>(buffer[0]);
-    const bool flag = r.bytes > 1 && buffer[1] != std::byte{0};
-    const auto byte = static_cast<std::uint8_t>(r.bytes > 1 ? buffer[1] : std::byte{0});
+    const auto message = std::span<const std::byte>(buffer.data(), r.bytes);
+    if (message.size() < wire::kControlArgOffset) continue;  // no mark: not ours
+    const auto type = static_cast<std::uint8_t>(message[0]);
+    const std::uint64_t mark = GetU64(message, wire::kMarkOffset);
+    const std::size_t before = static_cast<std::size_t>(std::min<std::uint64_t>(mark - std::min(mark, taken_), chunk.size()));
+    const bool flag = message.size() > wire::kControlArgOffset && message[wire::kControlArgOffset] != std::byte{0};
+    const auto byte = static_cast<std::uint8_t>(flag ? message[wire::kControlArgOffset] : std::byte{0});
+    if (type == wire::kPurgeOutput) {
+      // Output before the mark that the port has not taken is the purge's.
+      chunk = chunk.subspan(before);
+      taken_ += before;
+      if (chunk.empty()) DiscardOutput(mark);
+      end.OnPurgeOutput();
+      ReportAllSent();
+      continue;
+    }
+    Deliver(end, chunk, before);
     switch (type) {
       case wire::kDtr: end.OnDtr(flag); break;
       case wire::kSpeed: end.OnSpeed(byte); break;
       case wire::kFlow: end.OnFlow(byte); break;
-      case wire::kPurgeOutput:
-        if (r.bytes >= 9) {
-          const auto mark = std::span<const std::byte>(buffer.data() + 1, 8);
-          DiscardOutput(common::GetU32(mark, 0) | (std::uint64_t{common::GetU32(mark, 4)} << 32));
-        }
-        end.OnPurgeOutput();
-        ReportAllSent();
-        break;
       case wire::kPurgeInput:
         DiscardInput();
         end.OnPurgeInput();
@@ -124,26 +146,48 @@ void ProgramSide::ReadControl(LineEnd& end) {
   }
 }
 
+void ProgramSide::Deliver(LineEnd& end, std::span<const std::byte>& chunk, std::size_t n) {
+  if (n == 0) return;
+  taken_ += n;
+  end.OnOutput(chunk.first(n));
+  chunk = chunk.subspan(n);
+}
+
 void ProgramSide::ReadOutput(LineEnd& end) {
-  std::array<std::byte, 65536> buffer;
   while (Attached() && end.CanTakeOutput()) {
-    const platform::IoResult r = platform::ReadSome(output_.Get(), buffer);
+    const platform::IoResult r = platform::ReadSome(output_.Get(), outputBuffer_);
     if (r.wouldBlock) return;
     if (r.closed) {
       Detach("output closed");
       return;
     }
+    // Requests sent before any of these bytes are on the message socket by
+    // now: the program sends them before it writes.
+    std::span<const std::byte> chunk(outputBuffer_.data(), r.bytes);
+    ReadControl(end, chunk);
+    if (!Attached()) return;
+    Deliver(end, chunk, chunk.size());
+    // A short read emptied the stream; poll says when more comes.
+    if (r.bytes < outputBuffer_.size()) return;
+  }
+}
+
+// After the program closed its end, the stream holds its last output; the
+// port takes it all (bounded by the stream's own buffer).
+void ProgramSide::DrainOutput(LineEnd& end) {
+  for (;;) {
+    const platform::IoResult r = platform::ReadSome(output_.Get(), outputBuffer_);
+    if (r.wouldBlock || r.closed) return;
     taken_ += r.bytes;
-    end.OnOutput(std::span<const std::byte>(buffer.data(), r.bytes));
+    end.OnOutput(std::span<const std::byte>(outputBuffer_.data(), r.bytes));
   }
 }
 
 void ProgramSide::DiscardOutput(std::uint64_t mark) {
-  std::array<std::byte, 16384> buffer;
   // The stream holds every byte written before the purge was sent.
   while (Attached() && taken_ < mark) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(mark - taken_, buffer.size()));
-    const platform::IoResult r = platform::ReadSome(output_.Get(), std::span(buffer).first(want));
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(mark - taken_, outputBuffer_.size()));
+    const platform::IoResult r = platform::ReadSome(output_.Get(), std::span(outputBuffer_).first(want));
     if (r.wouldBlock || r.closed) return;
     taken_ += r.bytes;
   }

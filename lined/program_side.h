@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "lined/wait_set.h"
 #include "platform/line/descriptor.h"
@@ -76,8 +77,10 @@ class ProgramSide {
   std::size_t Queued() const { return queuedBytes_ + held_.size(); }
   void Accept(LineEnd& end);
   void Detach(const char* why);
-  void ReadControl(LineEnd& end);
+  void ReadControl(LineEnd& end, std::span<const std::byte>& chunk);
+  void Deliver(LineEnd& end, std::span<const std::byte>& chunk, std::size_t n);
   void ReadOutput(LineEnd& end);
+  void DrainOutput(LineEnd& end);
   void Flush();
   void Enqueue(std::string message);
   void MoveHeldInput();
@@ -92,6 +95,7 @@ class ProgramSide {
   std::string held_;               // input while no program is attached
   std::uint64_t taken_ = 0;        // output bytes read from the program since attach
   std::uint64_t reported_ = 0;
+  std::vector<std::byte> outputBuffer_ = std::vector<std::byte>(65536);
   std::size_t iListener_ = WaitSet::kNone, iControl_ = WaitSet::kNone, iOutput_ = WaitSet::kNone;
 };
 

@@ -182,13 +182,16 @@ void FossilPort::HandleMessage(std::span<const std::byte> message) {
 
 void FossilPort::SendControl(std::uint8_t type, std::span<const std::byte> payload) {
   if (stdio_ || driverGone_) return;
-  std::array<std::byte, 16> message{};
+  // The mark places the message on the output stream (see line_wire.h).
+  std::array<std::byte, wire::kControlArgOffset + 1> message{};
   message[0] = std::byte{type};
-  const std::size_t n = std::min(payload.size(), message.size() - 1);
-  std::copy_n(payload.begin(), n, message.begin() + 1);
+  common::PutU32(message, wire::kMarkOffset, static_cast<std::uint32_t>(written_));
+  common::PutU32(message, wire::kMarkOffset + 4, static_cast<std::uint32_t>(written_ >> 32));
+  const std::size_t n = std::min(payload.size(), message.size() - wire::kControlArgOffset);
+  std::copy_n(payload.begin(), n, message.begin() + wire::kControlArgOffset);
   // Control messages are tiny and the driver always reads them; a full
   // socket means a stuck driver, and the message is then lost with it.
-  const IoResult r = SendMessage(control_.Get(), std::span<const std::byte>(message.data(), n + 1));
+  const IoResult r = SendMessage(control_.Get(), std::span<const std::byte>(message.data(), wire::kControlArgOffset + n));
   if (r.closed) {
     driverGone_ = true;
     carrier_ = false;
@@ -252,12 +255,9 @@ bool FossilPort::FlushOutput(const Deadline& until) {
 }
 
 void FossilPort::PurgeOutput() {
-  // The mark tells the driver where on the output stream the purge stands,
-  // so bytes written after it are never taken with it.
-  std::array<std::byte, 8> mark{};
-  common::PutU32(mark, 0, static_cast<std::uint32_t>(written_));
-  common::PutU32(mark, 4, static_cast<std::uint32_t>(written_ >> 32));
-  SendControl(wire::kPurgeOutput, mark);
+  // The message's mark tells the driver where on the output stream the purge
+  // stands, so bytes written after it are never taken with it.
+  SendControl(wire::kPurgeOutput);
 }
 
 void FossilPort::PurgeInput() {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -403,6 +404,88 @@ TEST_F(LineDriverTest, SerialPortOnAPseudoTerminal) {
   EXPECT_FALSE(line.CarrierLost());
   ASSERT_EQ(::tcgetattr(slave, &tio), 0);
   EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B1200));
+}
+
+// A modem on the master side of a pseudo-terminal, played by the test.
+class PtyModem {
+ public:
+  explicit PtyModem(int master) : master_(master) {}
+  // Reads what the driver wrote until `text` (consumed with all before it).
+  bool Await(std::string_view text) {
+    const Deadline until = Deadline::After(3000);
+    for (;;) {
+      if (const auto at = seen_.find(text); at != std::string::npos) {
+        seen_.erase(0, at + text.size());
+        return true;
+      }
+      if (until.Expired()) return false;
+      if (!platform::WaitReadable(master_, until)) continue;
+      char b[256];
+      const ssize_t n = ::read(master_, b, sizeof b);
+      if (n > 0) seen_.append(b, static_cast<std::size_t>(n));
+    }
+  }
+  void Say(std::string_view text) {
+    ASSERT_EQ(::write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+ private:
+  int master_;
+  std::string seen_;
+};
+
+// A process that keeps another port's caller typing as fast as it can, so the
+// driver's turns are long and every request lands in the middle of one.
+class Flooder {
+ public:
+  explicit Flooder(std::uint16_t port) {
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    auto s = platform::ConnectTcp("127.0.0.1", port);
+    if (!s) ::_exit(1);
+    const int fd = s->Get();
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    static char junk[65536];
+    std::memset(junk, 'x', sizeof junk);
+    while (::send(fd, junk, sizeof junk, MSG_NOSIGNAL) > 0) {
+    }
+    ::_exit(0);
+  }
+  ~Flooder() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST_F(LineDriverTest, PurgedInputNeverTakesTheReplyToALaterCommand) {
+  int master = -1, slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  platform::Descriptor masterFd(master), slaveFd(slave);
+  // The busy port comes first in the driver's turn, the modem's port after it.
+  WriteConfig("port1.kind = telnet\nport1.listen = 127.0.0.1:" + std::to_string(tcpPort_) +
+              "\nport1.ring_timeout = 0\nport2.kind = serial\nport2.device = " + name + "\n");
+  StartDriver();
+  Line line(dir_);
+  ASSERT_EQ(line.OpenLine(2, 38400), 0x1954) << line.FailureText();
+  FossilPort& port = *line.Port();
+  PtyModem modem(master);
+  Flooder flooder(tcpPort_);
+
+  // A front end's every modem command: purge, command, reply. The modem
+  // answers at once, well within the driver's next turn.
+  for (int round = 0; round < 300; ++round) {
+    port.PurgeOutput();
+    port.PurgeInput();
+    WriteAll(port, "ATZ\r");
+    ASSERT_TRUE(modem.Await("ATZ\r")) << "round " << round;
+    modem.Say("\r\nOK\r\n");
+    ASSERT_EQ(ReadUntil(port, "OK\r\n"), "\r\nOK\r\n") << "round " << round;
+  }
 }
 
 TEST(StdioLineTest, OwnDescriptorsAreTheLineUntilEndOfInput) {

@@ -12,15 +12,20 @@
 // Every message is one type byte followed by its payload; numbers are
 // little-endian.
 //
-// Program -> driver (message socket):
-//   kAttach        (stream descriptor passed)
-//   kDtr           u8 0/1
-//   kSpeed         u8 speed code of FOSSIL function 00h
-//   kFlow          u8 flow-control bits of FOSSIL function 0Fh
-//   kPurgeOutput   u64    discard output not yet sent, up to this many bytes
-//                         written since the attach (later bytes are kept)
-//   kPurgeInput    -      discard input not yet delivered
-//   kBreak         u8 0/1 start or end a BREAK
+// Program -> driver (message socket): every message but the attach carries,
+// right after its type, u64 mark: the output bytes the program had written to
+// the stream (counted from the attach) when it sent the message. The two
+// channels do not keep order between them; the mark restores it, so that no
+// output byte written after a message reaches the line before the message has
+// acted (a purge of input never takes the reply to a command sent after it).
+//   kAttach        (stream descriptor passed; no mark)
+//   kDtr           mark, u8 0/1
+//   kSpeed         mark, u8 speed code of FOSSIL function 00h
+//   kFlow          mark, u8 flow-control bits of FOSSIL function 0Fh
+//   kPurgeOutput   mark   discard output not yet sent, up to the mark
+//                         (later bytes are kept)
+//   kPurgeInput    mark   discard input not yet delivered
+//   kBreak         mark, u8 0/1 start or end a BREAK
 // Driver -> program:
 //   kHello         u16 1954h, u8 kind, u8 speed code, u8 carrier
 //   kRefused       text   why the port cannot be opened
@@ -62,6 +67,9 @@ inline constexpr std::uint8_t kKindSerial = 2;
 // Largest payload of one message; input is cut into pieces of this size.
 inline constexpr std::size_t kMaxPayload = 32768;
 inline constexpr std::size_t kMaxMessage = kMaxPayload + 1;
+// A program's control message: type, mark, at most one byte of argument.
+inline constexpr std::size_t kMarkOffset = 1;
+inline constexpr std::size_t kControlArgOffset = 9;
 
 inline std::string SocketName(int port) { return "lined" + std::to_string(port) + ".sock"; }
 
