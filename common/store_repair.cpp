@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -34,19 +35,31 @@ std::string Format(const char* format, Args... args) {
   return text;
 }
 
+// Progress is shown for every tenth text of a pass, so it is written without
+// the formatting machinery.
+void ShowProgress(const RepairOutput& out, std::size_t index) {
+  if (index % 10 != 0) return;
+  char text[24];
+  const auto end = std::to_chars(text, text + sizeof text - 1, index).ptr;
+  *end = '\r';
+  out.print(std::string_view(text, static_cast<std::size_t>(end + 1 - text)));
+}
+
+using HeaderBytes = std::span<const std::byte, kTextHeaderSize>;
+
 // Reads "dat/msghdr.dat" front to back in blocks. Writing a header back
-// between two reads is allowed: every block read seeks first.
+// between two reads is allowed: every block read seeks first, and the bytes
+// of header `index` stay as read until the next At.
 class HeaderReader {
  public:
   explicit HeaderReader(File& file) : file_(file) {}
 
-  // Header `index` when the file holds all of its bytes.
-  std::optional<TextHeader> At(std::size_t index) {
+  // The bytes of header `index` when the file holds all of them.
+  std::optional<HeaderBytes> At(std::size_t index) {
     if (index < first_ || index >= first_ + count_) Load(index - index % kHeaderBlock);
     if (index >= first_ + count_) return std::nullopt;
     const std::size_t at = (index - first_) * kTextHeaderSize;
-    return DecodeTextHeader(
-        std::span<const std::byte, kTextHeaderSize>(bytes_.data() + at, kTextHeaderSize));
+    return HeaderBytes(bytes_.data() + at, kTextHeaderSize);
   }
 
  private:
@@ -61,6 +74,15 @@ class HeaderReader {
   std::vector<std::byte> bytes_;
   std::size_t first_ = 0, count_ = 0;
 };
+
+// The passes decode headers without their strings; a header written back
+// takes them from the bytes it was read from, so it keeps its names.
+void PutHeader(File& headers, HeaderBytes read, TextHeader& h, std::size_t index) {
+  DecodeTextHeaderStrings(read, h);
+  Put(headers, EncodeTextHeader(h), static_cast<std::uint32_t>(index));
+}
+
+bool IsGitDeleted(const Git& git, std::size_t index) { return (git.Raw(index) & kGitDeleted) != 0; }
 
 struct RepairFiles {
   File headers = Open(kMsgHdrFile, OpenMode::kReadWrite);
@@ -134,9 +156,9 @@ std::size_t FixNumbers(RepairFiles& files, const SystemRecord& system, Git& git,
   receivers.reserve(kMaxReceivers);
   std::size_t i = 0;
   for (; i < git.Capacity(); ++i) {
-    std::optional<TextHeader> read = reader.At(i);
+    const std::optional<HeaderBytes> read = reader.At(i);
     if (!read) break;
-    TextHeader& h = *read;
+    TextHeader h = DecodeTextHeaderFields(*read);
     bool changed = false;
     const std::uint64_t previous = i == 0 ? 0 : NumberOf(git, i - 1);
     const std::uint64_t limit = storedNext + (i >= storedCount ? i - storedCount : 0);
@@ -163,8 +185,8 @@ std::size_t FixNumbers(RepairFiles& files, const SystemRecord& system, Git& git,
         changed = true;
       }
     }
-    if (changed) Put(files.headers, EncodeTextHeader(h), static_cast<std::uint32_t>(i));
-    if (i % 10 == 0) out.print(Format("%u\r", static_cast<unsigned>(i)));
+    if (changed) PutHeader(files.headers, *read, h, i);
+    ShowProgress(out, i);
   }
   return i;
 }
@@ -173,11 +195,11 @@ void AddMsgid(RepairFiles& files, const SystemRecord& system, const TextHeader& 
               std::uint16_t index, MsgidIndex& mids) {
   if (h.TextFlags & kTextHasMsgid) {
     if (h.BodyPos == kInvalidBodyPos) return;
-    std::vector<std::byte> line(kMsgidLineBytes);
+    std::array<std::byte, kMsgidLineBytes> line{};
     Lseek(files.bodies, static_cast<std::int64_t>(std::uint64_t{h.BodyPos} + h.MsgidOffset),
           SeekOrigin::kStart);
-    line.resize(Read(files.bodies, line));
-    const std::string text(reinterpret_cast<const char*>(line.data()), line.size());
+    const std::size_t got = Read(files.bodies, line);
+    const std::string_view text(reinterpret_cast<const char*>(line.data()), got);
     if (text.size() < 7) return;  // no MSGID line there at all
     const MidHash hash = HashMsgidKey(MsgidKeyFromLine(text));
     mids.MidAdd(hash.crc, hash.sum, index);
@@ -190,13 +212,14 @@ void AddMsgid(RepairFiles& files, const SystemRecord& system, const TextHeader& 
 }
 
 bool KeepComment(const Git& git, std::size_t i, std::uint16_t c, std::size_t textCount) {
-  return i < c && c < textCount && !git.GitNumber(c).deleted;
+  return i < c && c < textCount && !IsGitDeleted(git, c);
 }
 
 // Drops comments that are not newer live texts; the kept ones are compacted
 // into the header and the spill block they already had.
 void FixComments(RepairFiles& files, const Git& git, std::size_t i, std::size_t textCount,
-                 TextHeader& h, const RepairOutput& out, std::vector<std::uint16_t>& kept) {
+                 HeaderBytes read, TextHeader& h, const RepairOutput& out,
+                 std::vector<std::uint16_t>& kept) {
   const std::size_t count = std::min<std::size_t>(h.RplCount, kMaxComments);
   kept.clear();
   const auto check = [&](std::uint16_t c) {
@@ -221,7 +244,7 @@ void FixComments(RepairFiles& files, const Git& git, std::size_t i, std::size_t 
     Lseek(files.rplSpill, h.RplSpillPos, SeekOrigin::kStart);
     Write(files.rplSpill, block);
   }
-  Put(files.headers, EncodeTextHeader(h), static_cast<std::uint32_t>(i));
+  PutHeader(files.headers, read, h, i);
 }
 
 // Second pass: comment links, comment lists and the MSGIDs of live texts.
@@ -231,22 +254,22 @@ void FixLinks(RepairFiles& files, const SystemRecord& system, const Git& git,
   std::vector<std::uint16_t> kept;
   kept.reserve(kMaxComments);
   for (std::size_t i = 0; i < textCount; ++i) {
-    if (git.GitNumber(i).deleted) continue;
-    std::optional<TextHeader> read = reader.At(i);
+    if (IsGitDeleted(git, i)) continue;
+    const std::optional<HeaderBytes> read = reader.At(i);
     if (!read) {
       out.print(Format("Error reading message %ld (%u)\n", static_cast<long>(git.Raw(i)),
                        static_cast<unsigned>(i)));
       ExitThroughPolicy(kRepairReadFailureExit);
     }
-    TextHeader& h = *read;
+    TextHeader h = DecodeTextHeaderFields(*read);
     const auto index = static_cast<std::uint16_t>(i);
     AddMsgid(files, system, h, index, mids);
-    if (h.Parent != kNoParent && (h.Parent >= i || git.GitNumber(h.Parent).deleted)) {
+    if (h.Parent != kNoParent && (h.Parent >= i || IsGitDeleted(git, h.Parent))) {
       h.Parent = kNoParent;
-      Put(files.headers, EncodeTextHeader(h), static_cast<std::uint32_t>(i));
+      PutHeader(files.headers, *read, h, i);
     }
-    FixComments(files, git, i, textCount, h, out, kept);
-    if (i % 10 == 0) out.print(Format("%u\r", static_cast<unsigned>(i)));
+    FixComments(files, git, i, textCount, *read, h, out, kept);
+    ShowProgress(out, i);
   }
 }
 

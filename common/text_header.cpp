@@ -47,6 +47,12 @@ TextHeaderBytes EncodeTextHeader(const TextHeader& h) {
 }
 
 TextHeader DecodeTextHeader(std::span<const std::byte, kTextHeaderSize> b) {
+  TextHeader h = DecodeTextHeaderFields(b);
+  DecodeTextHeaderStrings(b, h);
+  return h;
+}
+
+TextHeader DecodeTextHeaderFields(std::span<const std::byte, kTextHeaderSize> b) {
   TextHeader h;
   h.FidoAddr = {GetU16(b, kFidoAddr), GetU16(b, kFidoAddr + 2), GetU16(b, kFidoAddr + 4),
                 GetU16(b, kFidoAddr + 6)};
@@ -69,10 +75,13 @@ TextHeader DecodeTextHeader(std::span<const std::byte, kTextHeaderSize> b) {
   for (std::size_t i = 0; i < kHeaderComments; ++i) h.Rpl[i] = GetU16(b, kRpl + 2 * i);
   h.Parent = GetU16(b, kParent);
   h.TextAka = GetU8(b, kTextAka);
+  return h;
+}
+
+void DecodeTextHeaderStrings(std::span<const std::byte, kTextHeaderSize> b, TextHeader& h) {
   h.AuthorName = GetString(b, kAuthorName, kNameWidth);
   h.ToName = GetString(b, kToName, kNameWidth);
   h.Subject = GetString(b, kSubject, kSubjectWidth);
-  return h;
 }
 
 }  // namespace common

@@ -96,6 +96,12 @@ using TextHeaderBytes = std::array<std::byte, kTextHeaderSize>;
 
 TextHeaderBytes EncodeTextHeader(const TextHeader& h);
 TextHeader DecodeTextHeader(std::span<const std::byte, kTextHeaderSize> b);
+// Everything but the three strings, which stay empty: for passes over every
+// header that only follow numbers, counts, positions and links. A header
+// decoded so must get its strings (DecodeTextHeaderStrings) from the same
+// bytes before it is encoded and written back, or the names are lost.
+TextHeader DecodeTextHeaderFields(std::span<const std::byte, kTextHeaderSize> b);
+void DecodeTextHeaderStrings(std::span<const std::byte, kTextHeaderSize> b, TextHeader& h);
 
 constexpr bool IsDeleted(const TextHeader& h) { return (h.TextFlags & kTextDeleted) != 0; }
 
