@@ -2,10 +2,12 @@
 #include "toss/area_list.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "common/byte_order.h"
 #include "common/conference_record.h"
+#include "common/fatal_report.h"
 #include "common/file_access.h"
 #include "common/system_record.h"
 #include "toss/store.h"
@@ -90,9 +92,19 @@ void BuildAreaList(Store& store, const std::vector<common::FidoLink>& links) {
     const auto rec = EncodeArea(areas[i]);
     std::copy(rec.begin(), rec.end(), file.begin() + 2 + static_cast<std::ptrdiff_t>(i * kAreaRecordSize));
   }
-  common::Stream out = common::Fopen(kAreaListFile, "wb");
+  // Written beside the list and renamed over it: a run killed while writing
+  // must not leave an empty list, which the next run would trust (the rebuild
+  // flag is cleared or absent) and so park every message as of a bad area.
+  const std::string fresh = std::string(kAreaListFile) + ".new";
+  common::Stream out = common::Fopen(fresh, "wb");
   common::Fwrite(out, file);
   common::Fclose(std::move(out));
+  std::error_code ec;
+  std::filesystem::rename(fresh, kAreaListFile, ec);
+  if (ec) {
+    errno = ec.value();
+    common::ReportError("BuildAreaList", "rename", 1, "areas", __LINE__);
+  }
   store.system.SysFlags = static_cast<std::uint16_t>(store.system.SysFlags & ~common::kSysRebuildAreas);
   if (areas.empty())
     TossLog("\r\n  No echo conference(s) in system.\r\n");

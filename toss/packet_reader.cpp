@@ -191,6 +191,10 @@ void PacketReader::ReadPacket(const fs::path& path) {
   std::fclose(f);
   ctx_.packetOrigin = {};
   ctx_.packetLink = -1;
+  // The packet goes away or is renamed below: what it brought must be in the
+  // files first, or a kill would lose the last messages with the packet.
+  ctx_.store.FlushTexts();
+  if (ctx_.packets) ctx_.packets->FlushPackets();
   std::error_code ec;
   if (good && !keepPacket_) {
     fs::remove(path, ec);

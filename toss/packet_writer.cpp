@@ -119,6 +119,13 @@ void PacketWriter::Send(std::size_t linkIndex, const common::FidoAddress& own,
   WriteAll(f, packed);
 }
 
+void PacketWriter::FlushPackets() {
+  for (const Open& o : cache_) {
+    errno = 0;
+    if (std::fflush(o.file) != 0) Fail("FlushPackets", "fflush");
+  }
+}
+
 void PacketWriter::CloseAllPackets() {
   for (const Open& o : cache_) {
     CloseWithTerminator(o.file);

@@ -41,6 +41,10 @@ class PacketWriter {
   // packet (with its header for `own`) on first use.
   void Send(std::size_t linkIndex, const common::FidoAddress& own, std::string_view packed);
   void CloseAllPackets();
+  // Hands what was sent so far to the packet files (they stay open and
+  // unterminated): before an inbound packet is deleted, its forwarded copies
+  // must be out of this process.
+  void FlushPackets();
 
   std::string PacketName(std::uint32_t number) const;
 

@@ -2,12 +2,14 @@
 #include "toss/store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <map>
 
 #include "common/byte_order.h"
+#include "common/fatal_report.h"
 #include "common/name_table.h"
 #include "common/text_list.h"
 #include "toss/toss_log.h"
@@ -79,6 +81,14 @@ void Store::CloseTexts() {
     if (!s->has_value()) continue;
     common::Fclose(std::move(**s));
     s->reset();
+  }
+}
+
+void Store::FlushTexts() {
+  for (auto* s : {&headers_, &bodies_, &replySpill_}) {
+    if (!s->has_value()) continue;
+    errno = 0;
+    if (!(*s)->Flush()) common::ReportError("FlushTexts", "fflush", 1, "store", __LINE__);
   }
 }
 

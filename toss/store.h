@@ -47,6 +47,10 @@ class Store {
 
   void OpenTexts();
   void CloseTexts();
+  // Hands every text stored so far to the files, so that a run killed from
+  // here on loses none of them (the repair finds them by their headers).
+  // Called before a packet is deleted: then the packet is the only other copy.
+  void FlushTexts();
   bool TextsOpen() const { return headers_.has_value(); }
 
   // The tosser's way of adding a text (header fields set by the caller;
