@@ -150,6 +150,7 @@ class LineDriverTest : public ::testing::Test {
   int StopDriver() {
     if (pid_ <= 0) return -1;
     ::kill(pid_, SIGTERM);
+    ::kill(pid_, SIGCONT);  // a test that stopped it may have failed before going on
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
@@ -310,6 +311,28 @@ TEST_F(LineDriverTest, CallSurvivesTheProgramLeavingAndTelnetDetailsAreKept) {
   EXPECT_TRUE(who.local);
   EXPECT_TRUE(board.LocalCaller());
   EXPECT_EQ(who.address.rfind("127.0.0.1:", 0), 0u);
+}
+
+TEST_F(LineDriverTest, OutputWrittenJustBeforeClosingStillReachesTheCaller) {
+  StartDriver();
+  Caller caller(tcpPort_);
+  Line hook(dir_);
+  Answer(hook, caller);
+  // The driver sees the close and the last output in the same turn.
+  std::string last;
+  for (int i = 0; last.size() < 3000; ++i) last += "line " + std::to_string(i) + "\r\n";
+  ASSERT_EQ(::kill(pid_, SIGSTOP), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid_, &status, WUNTRACED), pid_);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  WriteAll(*hook.Port(), last);
+  hook.CloseLine();
+  ASSERT_EQ(::kill(pid_, SIGCONT), 0);
+  EXPECT_EQ(caller.Receive(last.size()), last);
+  // The call stays up for the next program.
+  Line board(dir_);
+  ASSERT_EQ(board.OpenLine(1, 38400), 0x1954) << board.FailureText();
+  EXPECT_EQ(board.CheckCarrier(), 1);
 }
 
 TEST_F(LineDriverTest, DeadCallerNeverHangsTheBoardOrTheDriver) {
