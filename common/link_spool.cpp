@@ -43,6 +43,51 @@ void PutConference(File& head, std::uint16_t number, const ConferenceRecord& rec
   Put(head, EncodeConference(record), number);
 }
 
+// The repair's linker rewrites the record of every listed number. They are
+// read in one piece and written back in runs of neighbours, so relinking a
+// few hundred lists costs a handful of calls, not four per list.
+class ConferenceBatch {
+ public:
+  // Reads records first..last, as many as the file holds.
+  ConferenceBatch(File& head, std::uint16_t first, std::uint16_t last) : head_(head), first_(first) {
+    if (last < first) return;
+    bytes_.resize((std::size_t{last} - first + 1) * kConferenceRecordSize);
+    Lseek(head_, static_cast<std::int64_t>(std::size_t{first} * kConferenceRecordSize),
+          SeekOrigin::kStart);
+    bytes_.resize(Read(head_, bytes_) / kConferenceRecordSize * kConferenceRecordSize);
+  }
+
+  // A record the file did not hold is asked for alone, which reports it.
+  ConferenceRecord Get(std::uint16_t number) {
+    const std::size_t at = (std::size_t{number} - first_) * kConferenceRecordSize;
+    if (number < first_ || at >= bytes_.size()) return GetConference(head_, number);
+    return DecodeConference(
+        std::span<const std::byte, kConferenceRecordSize>(bytes_.data() + at, kConferenceRecordSize));
+  }
+
+  void Put(std::uint16_t number, const ConferenceRecord& c) {
+    if (!run_.empty() && number != runFirst_ + run_.size() / kConferenceRecordSize) Flush();
+    if (run_.empty()) runFirst_ = number;
+    const ConferenceBytes encoded = EncodeConference(c);
+    run_.insert(run_.end(), encoded.begin(), encoded.end());
+  }
+
+  void Flush() {
+    if (run_.empty()) return;
+    Lseek(head_, static_cast<std::int64_t>(std::size_t{runFirst_} * kConferenceRecordSize),
+          SeekOrigin::kStart);
+    Write(head_, run_);
+    run_.clear();
+  }
+
+ private:
+  File& head_;
+  const std::uint16_t first_;
+  std::vector<std::byte> bytes_;
+  std::uint16_t runFirst_ = 0;
+  std::vector<std::byte> run_;
+};
+
 std::uint16_t ClampedCount(std::size_t count) {
   return static_cast<std::uint16_t>(std::min<std::size_t>(count, 0xFFFF));
 }
@@ -215,17 +260,23 @@ void ReceiverSpool::LinkAll(const NameTable& names, std::uint16_t textCount) {
     }
   }
 
+  const std::uint16_t lastUser = std::min<std::uint16_t>(system_.TopUser, kFirstConference - 1);
+  const std::uint16_t lastConf = std::min<std::uint16_t>(system_.TopConf, kLastNumber);
   File head = Open(kConfHeadFile, OpenMode::kReadWrite);
   Creat(kConfMsgFile);
   File msg = Open(kConfMsgFile, OpenMode::kWriteOnly);
   print_("Linking conferences...\n");
 
-  std::uint32_t end = 0;
+  ConferenceBatch records(head, 1, lastConf >= kFirstConference ? lastConf : lastUser);
+  // Every list, back to back as they go to the emptied file, which is
+  // written whole before any record points into it.
+  std::vector<std::byte> lists;
+  lists.reserve(2 * (records_ + kNameCount * kTextListBlock));
   int linked = 0;
   const auto link = [&](std::uint16_t number) {
     if (!names.IsInUse(number)) return;
     print_(Format("%hd\r", ConfShown(number)));
-    ConferenceRecord c = GetConference(head, number);
+    ConferenceRecord c = records.Get(number);
     if (c.ConfFlags & kConfErased) {
       print_(Format("\nConf %hd is erased\n", ConfShown(number)));
       return;
@@ -241,18 +292,17 @@ void ReceiverSpool::LinkAll(const NameTable& names, std::uint16_t textCount) {
     c.ExportMark = (c.ConfType == kConfLocal || c.ConfType == kConfAnonymous)
                        ? kNoExportMark
                        : static_cast<std::uint16_t>(c.ConfTexts - 1);
-    c.TextListPos = end;
-    const std::vector<std::byte> block = EncodeTextList(list);
-    Write(msg, block);
-    end += static_cast<std::uint32_t>(block.size());
-    PutConference(head, number, c);
+    c.TextListPos = static_cast<std::uint32_t>(lists.size());
+    lists.resize(lists.size() + 2 * TextListSlots(list.size()), std::byte{0});
+    const std::span<std::byte> block = std::span(lists).subspan(c.TextListPos);
+    for (std::size_t k = 0; k < list.size(); ++k) PutU16(block, 2 * k, list[k]);
+    records.Put(number, c);
     ++linked;
   };
-  for (std::uint16_t u = 1; u <= std::min<std::uint16_t>(system_.TopUser, kFirstConference - 1); ++u)
-    link(u);
-  for (std::uint16_t n = kFirstConference; n <= std::min<std::uint16_t>(system_.TopConf, kLastNumber);
-       ++n)
-    link(n);
+  for (std::uint16_t u = 1; u <= lastUser; ++u) link(u);
+  for (std::uint16_t n = kFirstConference; n <= lastConf; ++n) link(n);
+  Write(msg, lists);
+  records.Flush();
 
   print_(Format("\n\nLinked %u msgs with %u receivers in %hd confs.\n",
                 static_cast<unsigned>(textCount), static_cast<unsigned>(records_),
