@@ -15,6 +15,9 @@ void ProgramSide::AddWaits(WaitSet& set, const LineEnd& end) {
   iListener_ = set.Add(listener_.Get(), true, false);
   iControl_ = set.Add(control_.Get(), true, !queue_.empty());
   iOutput_ = set.Add(output_.Get(), end.CanTakeOutput(), false);
+  // Not polled (the port was full): whether the stream holds anything is
+  // unknown, so it is read once the port has room again.
+  outputReady_ = iOutput_ == WaitSet::kNone;
 }
 
 void ProgramSide::Handle(const WaitSet& set, LineEnd& end) {
@@ -25,13 +28,14 @@ void ProgramSide::Handle(const WaitSet& set, LineEnd& end) {
     ReadControl(end, none);
   }
   if (set.Readable(iListener_)) Accept(end);
+  if (set.Readable(iOutput_)) outputReady_ = true;
   Pump(end);
 }
 
-// Output is read whenever the line can take it, not only when poll said so:
-// the port may have made room during this turn.
+// Output is read when poll saw it, or when the stream was left out of the
+// poll for a full port that has made room during this turn.
 void ProgramSide::Pump(LineEnd& end) {
-  if (Attached() && end.CanTakeOutput()) ReadOutput(end);
+  if (Attached() && outputReady_ && end.CanTakeOutput()) ReadOutput(end);
   if (Attached()) Flush();
 }
 
@@ -72,6 +76,7 @@ void ProgramSide::Accept(LineEnd& end) {
     control_ = std::move(*socket);
     output_ = std::move(stream);
     taken_ = reported_ = 0;
+    outputReady_ = true;  // the program may have written before this turn's poll knew it
     end.OnAttach();
     MoveHeldInput();
     Flush();
@@ -156,7 +161,10 @@ void ProgramSide::Deliver(LineEnd& end, std::span<const std::byte>& chunk, std::
 void ProgramSide::ReadOutput(LineEnd& end) {
   while (Attached() && end.CanTakeOutput()) {
     const platform::IoResult r = platform::ReadSome(output_.Get(), outputBuffer_);
-    if (r.wouldBlock) return;
+    if (r.wouldBlock) {
+      outputReady_ = false;
+      return;
+    }
     if (r.closed) {
       Detach("output closed");
       return;
@@ -168,7 +176,10 @@ void ProgramSide::ReadOutput(LineEnd& end) {
     if (!Attached()) return;
     Deliver(end, chunk, chunk.size());
     // A short read emptied the stream; poll says when more comes.
-    if (r.bytes < outputBuffer_.size()) return;
+    if (r.bytes < outputBuffer_.size()) {
+      outputReady_ = false;
+      return;
+    }
   }
 }
 
@@ -208,6 +219,20 @@ void ProgramSide::Enqueue(std::string message) {
   queue_.push_back(std::move(message));
 }
 
+// The usual case, nothing waiting: the message goes out as it lies, without
+// being framed into a copy. Anything else (a full socket, a vanished program
+// that the next flush detaches) queues it.
+void ProgramSide::SendOrEnqueue(std::uint8_t type, std::span<const std::byte> payload) {
+  const std::byte head{type};
+  if (queue_.empty()) {
+    const platform::IoResult r = platform::SendMessageParts(control_.Get(), std::span(&head, 1), payload);
+    if (!r.wouldBlock && !r.closed) return;
+  }
+  std::string message(1, static_cast<char>(type));
+  message.append(reinterpret_cast<const char*>(payload.data()), payload.size());
+  Enqueue(std::move(message));
+}
+
 void ProgramSide::DeliverInput(std::span<const std::byte> bytes) {
   if (bytes.empty()) return;
   if (!Attached()) {
@@ -216,9 +241,7 @@ void ProgramSide::DeliverInput(std::span<const std::byte> bytes) {
   }
   while (!bytes.empty()) {
     const std::size_t n = std::min(bytes.size(), wire::kMaxPayload);
-    std::string message(1, static_cast<char>(wire::kData));
-    message.append(reinterpret_cast<const char*>(bytes.data()), n);
-    Enqueue(std::move(message));
+    SendOrEnqueue(wire::kData, bytes.first(n));
     bytes = bytes.subspan(n);
   }
 }
@@ -233,9 +256,7 @@ void ProgramSide::MoveHeldInput() {
 
 void ProgramSide::Send(std::uint8_t type, std::span<const std::byte> payload) {
   if (!Attached()) return;
-  std::string message(1, static_cast<char>(type));
-  message.append(reinterpret_cast<const char*>(payload.data()), payload.size());
-  Enqueue(std::move(message));
+  SendOrEnqueue(type, payload);
 }
 
 void ProgramSide::SendText(std::uint8_t type, std::string_view text) { Send(type, std::as_bytes(std::span(text))); }

@@ -83,6 +83,7 @@ class ProgramSide {
   void DrainOutput(LineEnd& end);
   void Flush();
   void Enqueue(std::string message);
+  void SendOrEnqueue(std::uint8_t type, std::span<const std::byte> payload);
   void MoveHeldInput();
 
   int port_;
@@ -95,6 +96,7 @@ class ProgramSide {
   std::string held_;               // input while no program is attached
   std::uint64_t taken_ = 0;        // output bytes read from the program since attach
   std::uint64_t reported_ = 0;
+  bool outputReady_ = false;        // the stream may hold output (poll saw it, or it was not polled)
   std::vector<std::byte> outputBuffer_ = std::vector<std::byte>(65536);
   std::size_t iListener_ = WaitSet::kNone, iControl_ = WaitSet::kNone, iOutput_ = WaitSet::kNone;
 };

@@ -34,14 +34,14 @@ SerialPort::SerialPort(int number, const platform::LinePortConfig& config,
 
 void SerialPort::AddWaits(WaitSet& set) {
   iDevice_ = WaitSet::kNone;
-  if (device_) iDevice_ = set.Add(device_->Fd(), program_.CanTakeInput(), !out_.empty());
+  if (device_) iDevice_ = set.Add(device_->Fd(), program_.CanTakeInput(), !out_.Empty());
   program_.AddWaits(set, *this);
 }
 
 void SerialPort::Handle(const WaitSet& set) {
   program_.Handle(set, *this);  // requests first, as on a telnet port
   if (device_ && set.Readable(iDevice_)) ReadDevice();
-  if (device_ && !out_.empty()) WriteDevice();
+  if (device_ && !out_.Empty()) WriteDevice();
   ReportIfSent();
   program_.Pump(*this);
 }
@@ -50,7 +50,7 @@ void SerialPort::OnTimer() {
   CheckCarrier();
   ReportIfSent();
   program_.Pump(*this);
-  const bool waiting = device_ && (!out_.empty() || device_->OutputQueued() > 0);
+  const bool waiting = device_ && (!out_.Empty() || device_->OutputQueued() > 0);
   nextPoll_ = platform::Deadline::After(waiting ? kDrainPollMs : kCarrierPollMs);
 }
 
@@ -64,7 +64,7 @@ void SerialPort::CheckCarrier() {
 }
 
 void SerialPort::ReportIfSent() {
-  if (!device_ || (out_.empty() && device_->OutputQueued() == 0)) program_.ReportAllSent();
+  if (!device_ || (out_.Empty() && device_->OutputQueued() == 0)) program_.ReportAllSent();
 }
 
 void SerialPort::ReadDevice() {
@@ -74,19 +74,20 @@ void SerialPort::ReadDevice() {
     if (r.wouldBlock) return;
     if (r.closed) return DeviceFailed();
     program_.DeliverInput(std::span<const std::byte>(buffer.data(), r.bytes));
+    if (r.bytes < buffer.size()) return;  // drained; poll tells of more
   }
 }
 
 void SerialPort::WriteDevice() {
-  const platform::IoResult r = platform::WriteSome(device_->Fd(), std::as_bytes(std::span(out_)));
+  const platform::IoResult r = platform::WriteSome(device_->Fd(), std::as_bytes(std::span(out_.View())));
   if (r.closed) return DeviceFailed();
-  out_.erase(0, r.bytes);
+  out_.Drop(r.bytes);
 }
 
 void SerialPort::DeviceFailed() {
   log_.Write(Name() + ": device " + config_.device + " failed; closed until the next open");
   device_.reset();
-  out_.clear();
+  out_.Clear();
   CheckCarrier();
 }
 
@@ -119,7 +120,7 @@ void SerialPort::OnFlow(std::uint8_t bits) {
 }
 
 void SerialPort::OnPurgeOutput() {
-  out_.clear();
+  out_.Clear();
   if (device_) device_->DiscardOutput();
 }
 
@@ -132,7 +133,7 @@ void SerialPort::OnBreak(bool on) {
 }
 
 void SerialPort::OnOutput(std::span<const std::byte> bytes) {
-  out_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  out_.Append(bytes);
 }
 
 }  // namespace lined

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "lined/byte_queue.h"
 #include "lined/driver_port.h"
 #include "lined/program_side.h"
 #include "platform/line/line_config.h"
@@ -41,7 +42,7 @@ class SerialPort final : public DriverPort, public LineEnd {
   void OnPurgeOutput() override;
   void OnPurgeInput() override;
   void OnBreak(bool on) override;
-  bool CanTakeOutput() const override { return device_ && out_.size() < kQueueLimit; }
+  bool CanTakeOutput() const override { return device_ && out_.Size() < kQueueLimit; }
   void OnOutput(std::span<const std::byte> bytes) override;
 
  private:
@@ -57,7 +58,7 @@ class SerialPort final : public DriverPort, public LineEnd {
   std::optional<platform::SerialDevice> device_;
   ProgramSide program_;
   DriverLog& log_;
-  std::string out_;
+  ByteQueue out_;
   bool carrier_ = false;
   std::uint8_t speedCode_ = 0x23;
   platform::Deadline nextPoll_ = platform::Deadline::After(0);

@@ -31,7 +31,7 @@ void TelnetPort::AddWaits(WaitSet& set) {
   iCall_ = WaitSet::kNone;
   if (call_) {
     const bool read = !call_->answered || program_.CanTakeInput();
-    const bool write = !call_->replies.empty() || !call_->data.empty() || call_->halfIac;
+    const bool write = !call_->replies.empty() || !call_->data.Empty() || call_->halfIac;
     iCall_ = set.Add(call_->socket.Get(), read, write);
   }
   program_.AddWaits(set, *this);
@@ -44,7 +44,7 @@ void TelnetPort::Handle(const WaitSet& set) {
   if (set.Readable(iListener_)) AcceptCallers();
   if (call_ && set.Readable(iCall_)) ReadCaller();
   if (call_) WriteCaller();
-  const bool drained = !call_ || !call_->answered || (call_->data.empty() && !call_->halfIac);
+  const bool drained = !call_ || !call_->answered || (call_->data.Empty() && !call_->halfIac);
   if (drained) program_.ReportAllSent();
   program_.Pump(*this);  // send what this turn produced at once
 }
@@ -132,6 +132,7 @@ void TelnetPort::ReadCaller() {
       program_.SendText(wire::kTerminal, call_->terminalType);
     }
     if (call_->answered) program_.DeliverText(in.data);
+    if (r.bytes < buffer.size()) return;  // drained; poll tells of more
   }
 }
 
@@ -151,14 +152,14 @@ void TelnetPort::WriteCaller() {
       call_->replies.erase(0, r.bytes);
       if (!call_->replies.empty()) return;
     }
-    if (call_->data.empty()) return;
-    const std::size_t take = std::min<std::size_t>(call_->data.size(), kReadChunk);
-    const std::string_view chunk(call_->data.data(), take);
+    if (call_->data.Empty()) return;
+    const std::string_view chunk = call_->data.View().substr(0, kReadChunk);
+    const std::size_t take = chunk.size();
     if (chunk.find(static_cast<char>(kIac)) == std::string_view::npos) {
       // Nothing to escape (the usual case): write straight from the queue.
       const platform::IoResult r = platform::WriteSome(fd, std::as_bytes(std::span(chunk)));
       if (r.closed) return EndCall("caller gone");
-      call_->data.erase(0, r.bytes);
+      call_->data.Drop(r.bytes);
       if (r.bytes < take) return;
       continue;
     }
@@ -170,12 +171,12 @@ void TelnetPort::WriteCaller() {
     // Map the escaped bytes written back to the data they came from.
     std::size_t consumed = 0, out = 0;
     while (out < r.bytes) {
-      const bool iac = static_cast<std::uint8_t>(call_->data[consumed]) == kIac;
+      const bool iac = static_cast<std::uint8_t>(chunk[consumed]) == kIac;
       out += iac ? 2 : 1;
       ++consumed;
       if (iac && out > r.bytes) call_->halfIac = true;  // the pair's second byte is owed
     }
-    call_->data.erase(0, consumed);
+    call_->data.Drop(consumed);
     if (r.bytes < escaped.size()) return;
   }
 }
@@ -221,7 +222,7 @@ void TelnetPort::OnDtr(bool on) {
 }
 
 void TelnetPort::OnPurgeOutput() {
-  if (call_) call_->data.clear();  // a pending half IAC pair is still finished
+  if (call_) call_->data.Clear();  // a pending half IAC pair is still finished
 }
 
 void TelnetPort::OnBreak(bool on) {
@@ -231,13 +232,13 @@ void TelnetPort::OnBreak(bool on) {
 }
 
 bool TelnetPort::CanTakeOutput() const {
-  if (call_ && call_->answered) return call_->data.size() < kQueueLimit;
+  if (call_ && call_->answered) return call_->data.Size() < kQueueLimit;
   return true;
 }
 
 void TelnetPort::OnOutput(std::span<const std::byte> bytes) {
   if (call_ && call_->answered) {
-    call_->data.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    call_->data.Append(bytes);
     return;
   }
   CommandInput(bytes);

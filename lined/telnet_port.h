@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "lined/byte_queue.h"
 #include "lined/driver_port.h"
 #include "lined/program_side.h"
 #include "lined/telnet_codec.h"
@@ -59,7 +60,7 @@ class TelnetPort final : public DriverPort, public LineEnd {
     bool answered = false;
     TelnetDecoder decoder;
     std::string replies;  // negotiation for the client, escaped already
-    std::string data;     // output for the client, unescaped
+    ByteQueue data;       // output for the client, unescaped
     bool halfIac = false; // the second IAC of a pair is still owed
     int rings = 0;
     platform::Deadline nextRing = platform::Deadline::Never();

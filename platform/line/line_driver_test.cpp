@@ -133,19 +133,38 @@ class LineDriverTest : public ::testing::Test {
     StopDriver();
     fs::remove_all(dir_);
   }
-  void WriteConfig(const std::string& text) { std::ofstream(dir_ / "lined.cfg") << text; }
+  void WriteConfig(const std::string& text) {
+    config_ = text;
+    std::ofstream(dir_ / "lined.cfg") << text;
+  }
 
   void StartDriver() {
     const std::string lined = std::string(BBS_BINARY_DIR) + "/bin/lined";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execl(lined.c_str(), "lined", "-f", "-d", dir_.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const std::size_t logBefore = ReadFile(dir_ / "lined.log").size();
+      pid_ = ::fork();
+      if (pid_ == 0) {
+        ::execl(lined.c_str(), "lined", "-f", "-d", dir_.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      // Ready once every port is open: the driver says so after the last.
+      std::string said;
+      const Deadline until = Deadline::After(5000);
+      while (!until.Expired() && said.find("started, pid") == std::string::npos &&
+             said.find("not started") == std::string::npos) {
+        platform::Delay(10);
+        said = ReadFile(dir_ / "lined.log").substr(logBefore);
+      }
+      if (said.find("cannot listen") == std::string::npos) return;
+      // Another process took the free port between the probe and the bind.
+      StopDriver();
+      const std::string old = "127.0.0.1:" + std::to_string(tcpPort_);
+      tcpPort_ = FreeTcpPort();
+      std::string text = config_;
+      if (const auto at = text.find(old); at != std::string::npos)
+        text.replace(at, old.size(), "127.0.0.1:" + std::to_string(tcpPort_));
+      WriteConfig(text);
     }
-    // Ready once a program can attach.
-    const Deadline until = Deadline::After(5000);
-    while (!until.Expired() && !fs::exists(dir_ / "lined1.sock") && !fs::exists(dir_ / "lined2.sock"))
-      platform::Delay(10);
   }
   int StopDriver() {
     if (pid_ <= 0) return -1;
@@ -169,6 +188,7 @@ class LineDriverTest : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::string config_;
   std::uint16_t tcpPort_ = 0;
   pid_t pid_ = -1;
 };

@@ -256,6 +256,18 @@ IoResult SendMessage(int socket, std::span<const std::byte> message, int passFd)
   }
 }
 
+IoResult SendMessageParts(int socket, std::span<const std::byte> head, std::span<const std::byte> body) {
+  iovec iov[2] = {{const_cast<std::byte*>(head.data()), head.size()}, {const_cast<std::byte*>(body.data()), body.size()}};
+  msghdr msg{};
+  msg.msg_iov = iov;
+  msg.msg_iovlen = 2;
+  for (;;) {
+    const ssize_t n = ::sendmsg(socket, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    return FromCount(n);
+  }
+}
+
 IoResult ReceiveMessage(int socket, std::span<std::byte> out, Descriptor* received) {
   iovec iov{out.data(), out.size()};
   msghdr msg{};

@@ -48,6 +48,8 @@ std::optional<std::pair<Descriptor, Descriptor>> StreamPair();
 
 // One message, optionally carrying one descriptor to the peer.
 IoResult SendMessage(int socket, std::span<const std::byte> message, int passFd = -1);
+// One message made of a head and a body, sent as they lie (no joining copy).
+IoResult SendMessageParts(int socket, std::span<const std::byte> head, std::span<const std::byte> body);
 // One message; a passed descriptor lands in *received (left closed if none).
 IoResult ReceiveMessage(int socket, std::span<std::byte> out, Descriptor* received = nullptr);
 
