@@ -10,6 +10,7 @@
 #include "toss/echo_sender.h"
 #include "toss/message_date.h"
 #include "toss/packet_header.h"
+#include "toss/packet_stream.h"
 #include "toss/parse_node.h"
 #include "toss/toss_log.h"
 
@@ -111,10 +112,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-bool ReadString(std::FILE* f, char* out, std::size_t max) {
+bool ReadString(PacketStream& f, char* out, std::size_t max) {
   std::size_t n = 0;
   while (n < max) {
-    const int c = std::getc(f);
+    const int c = f.Get();
     if (c == EOF) {
       out[n] = '\0';
       return false;
@@ -213,37 +214,51 @@ void PacketReader::ReadPacket(const fs::path& path) {
 
 bool PacketReader::ReadMessages(std::FILE* f, int akaIndex) {
   packetAka_ = akaIndex;
+  PacketStream in(f);
   for (;;) {
-    const MessageResult r = ReadMessage(f);
-    if (r == MessageResult::kEndOfPacket) return true;
-    if (r == MessageResult::kBrokenHeader) return false;
+    const MessageResult r = ReadMessage(in);
+    if (r == MessageResult::kEndOfPacket || r == MessageResult::kBrokenHeader) {
+      in.Release();
+      return r == MessageResult::kEndOfPacket;
+    }
   }
 }
 
 namespace {
 
 // Moves the stream to the next message header after grunged bytes.
-bool Resynchronise(std::FILE* f) {
+bool Resynchronise(PacketStream& f) {
   for (;;) {
-    int c = std::getc(f);
+    int c = f.Get();
     if (c == EOF) return false;
     if (c == 0) {
-      c = std::getc(f);
+      c = f.Get();
       if (c == EOF) return false;
     }
     if (c != 2) continue;
-    c = std::getc(f);
+    c = f.Get();
     if (c == EOF) return false;
-    if (c == 0) {
-      std::fseek(f, -2, SEEK_CUR);
-      return true;
-    }
+    if (c == 0) return f.Seek(f.Tell() - 2);
   }
+}
+
+// Bytes that go into the text as they are: everything but the control
+// characters and the soft carriage return 8Dh.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (unsigned c = 0x20; c < 256; ++c) plain[c] = c != 0x8D;
+  return plain;
+}();
+
+std::size_t PlainRun(std::span<const unsigned char> bytes) {
+  std::size_t n = 0;
+  while (n < bytes.size() && kPlainBytes[bytes[n]]) ++n;
+  return n;
 }
 
 }  // namespace
 
-MessageResult PacketReader::ReadMessage(std::FILE* f) {
+MessageResult PacketReader::ReadMessage(PacketStream& f) {
   TossContext& ctx = ctx_;
   Message m;
   m.header.TextFlags = common::kTextImported;
@@ -253,13 +268,12 @@ MessageResult PacketReader::ReadMessage(std::FILE* f) {
 
   std::array<std::byte, 14> mh{};
   for (;;) {
-    const long at = std::ftell(f);
-    if (std::fread(mh.data(), 1, mh.size(), f) != mh.size()) return MessageResult::kEndOfPacket;
+    const long at = f.Tell();
+    if (f.Read(mh) != mh.size()) return MessageResult::kEndOfPacket;
     const std::uint16_t type = common::GetU16(mh, 0);
     if (type == 2) break;
     TossLog("%%%%%% Skipping grunged message at position %ld (Packet version %d)\r\n", at, type);
-    std::fseek(f, at + 1, SEEK_SET);
-    if (!Resynchronise(f)) return MessageResult::kEndOfPacket;
+    if (!f.Seek(at + 1) || !Resynchronise(f)) return MessageResult::kEndOfPacket;
   }
   char* names = reinterpret_cast<char*>(m.names.data());
   if (!ReadString(f, names + 0, 20) || !ReadString(f, names + 21, 36) ||
@@ -478,20 +492,42 @@ MessageResult PacketReader::ReadMessage(std::FILE* f) {
     lineStart = m.text.size();
   };
 
+  // Text bytes go in by runs: the text keeps up to kTextLimit of them (the
+  // rest cuts the message), the line up to kLineLimit.
+  const auto appendPlain = [&](std::span<const unsigned char> run) {
+    const std::string_view s(reinterpret_cast<const char*>(run.data()), run.size());
+    const std::size_t room = kTextLimit > m.text.size() ? kTextLimit - m.text.size() : 0;
+    if (s.size() > room) m.cut = true;
+    m.text.append(s.substr(0, room));
+    const std::size_t lineRoom = kLineLimit > line.size() ? kLineLimit - line.size() : 0;
+    line.append(s.substr(0, lineRoom));
+  };
   for (;;) {
-    const int c = getc_unlocked(f);  // the program is single-threaded
-    if (c == EOF || c == 0) break;
-    if (m.skip) continue;
+    const std::span<const unsigned char> have = f.Peek();
+    if (have.empty()) break;
+    if (m.skip) {
+      // Nothing of the message is kept: only its end is looked for.
+      const void* nul = std::memchr(have.data(), 0, have.size());
+      if (nul == nullptr) {
+        f.Skip(have.size());
+        continue;
+      }
+      f.Skip(static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - have.data()) + 1);
+      break;
+    }
+    if (const std::size_t n = PlainRun(have); n > 0) {
+      appendPlain(have.first(n));
+      f.Skip(n);
+      continue;
+    }
+    const unsigned char c = have[0];
+    f.Skip(1);
+    if (c == 0) break;
     if (c == '\r') {
       endOfLine();
       continue;
     }
-    if (c == 1 && !line.empty()) continue;  // SOH only starts a kludge line
-    if (c != 1 && (c < 0x20 || c == 0x8D)) continue;
-    const char ch = static_cast<char>(c);
-    if (m.text.size() < kTextLimit) m.text.push_back(ch);
-    else m.cut = true;
-    if (line.size() < kLineLimit) line.push_back(ch);
+    if (c == 1 && line.empty()) appendPlain(have.first(1));  // SOH only starts a kludge line
   }
 
   // --- the end of the text ---

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "toss/packet_stream.h"
 #include "toss/toss_context.h"
 
 namespace toss {
@@ -24,7 +25,7 @@ enum class MessageResult {
 
 // Reads one header string: until NUL or CR (not stored) or `max` characters;
 // LF and 8Dh are skipped. False at end of file.
-bool ReadString(std::FILE* f, char* out, std::size_t max);
+bool ReadString(PacketStream& f, char* out, std::size_t max);
 
 class PacketReader {
  public:
@@ -34,11 +35,12 @@ class PacketReader {
   void TossPackets();
   void ReadPacket(const std::filesystem::path& path);
   // Reads the packet's messages from an open stream positioned after the
-  // header; true when it ended normally.
+  // header; true when it ended normally. The stream is then positioned just
+  // after what was read.
   bool ReadMessages(std::FILE* f, int akaIndex);
 
  private:
-  MessageResult ReadMessage(std::FILE* f);
+  MessageResult ReadMessage(PacketStream& f);
 
   TossContext& ctx_;
   int packetAka_ = -1;

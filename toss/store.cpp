@@ -30,6 +30,15 @@ void SeekEnd(Stream& s) { common::Fseek(s, 0, SeekOrigin::kEnd); }
 
 constexpr std::uint32_t kGitDeleted = 0x80000000u;
 
+// Bytes held back per file before they are written: a few system calls per
+// packet instead of several per text.
+constexpr std::size_t kWriteBehind = 64 * 1024;
+
+void FlushStream(Stream& s, const char* routine) {
+  errno = 0;
+  if (!s.Flush()) common::ReportError(routine, "fflush", 1, "store", __LINE__);
+}
+
 }  // namespace
 
 void Store::ReadSystem() {
@@ -72,11 +81,13 @@ void Store::ReadNames(const std::array<std::uint8_t, 256>& lower) {
 void Store::OpenTexts() {
   headers_ = common::Fopen(kHeaderFile, "r+b");
   bodies_ = common::Fopen(kBodyFile, "r+b");
+  bodyEnd_ = common::Fseek(*bodies_, 0, SeekOrigin::kEnd);
   if (!std::filesystem::exists(kReplySpillFile)) common::Creat(kReplySpillFile);
   replySpill_ = common::Fopen(kReplySpillFile, "r+b");
 }
 
 void Store::CloseTexts() {
+  if (TextsOpen()) FlushTexts();
   for (auto* s : {&headers_, &bodies_, &replySpill_}) {
     if (!s->has_value()) continue;
     common::Fclose(std::move(**s));
@@ -85,11 +96,50 @@ void Store::CloseTexts() {
 }
 
 void Store::FlushTexts() {
-  for (auto* s : {&headers_, &bodies_, &replySpill_}) {
-    if (!s->has_value()) continue;
-    errno = 0;
-    if (!(*s)->Flush()) common::ReportError("FlushTexts", "fflush", 1, "store", __LINE__);
-  }
+  FlushBodies();
+  FlushReplySpill();
+  FlushHeaders();
+}
+
+void Store::FlushBodies() {
+  if (heldBodies_.empty()) return;
+  common::Fseek(*bodies_, static_cast<std::int64_t>(bodyEnd_ - heldBodies_.size()),
+                SeekOrigin::kStart);
+  common::Fwrite(*bodies_, AsBytes(heldBodies_));
+  FlushStream(*bodies_, "FlushBodies");
+  heldBodies_.clear();
+}
+
+void Store::FlushReplySpill() {
+  if (!replySpillWritten_) return;
+  FlushStream(*replySpill_, "FlushReplySpill");
+  replySpillWritten_ = false;
+}
+
+void Store::FlushHeaders() {
+  if (heldHeaders_.empty()) return;
+  FlushBodies();
+  FlushReplySpill();
+  common::Fseek(*headers_, static_cast<std::int64_t>(heldFirst_) * common::kTextHeaderSize,
+                SeekOrigin::kStart);
+  common::Fwrite(*headers_, heldHeaders_);
+  FlushStream(*headers_, "FlushHeaders");
+  heldHeaders_.clear();
+}
+
+void Store::AppendBody(std::string_view body) {
+  heldBodies_.append(body);
+  bodyEnd_ += body.size();
+  if (heldBodies_.size() >= kWriteBehind) FlushBodies();
+}
+
+void Store::AppendHeader(std::uint16_t index, const common::TextHeader& header) {
+  const std::size_t held = heldHeaders_.size() / common::kTextHeaderSize;
+  if (held > 0 && index != heldFirst_ + held) FlushHeaders();
+  if (heldHeaders_.empty()) heldFirst_ = index;
+  const auto rec = common::EncodeTextHeader(header);
+  heldHeaders_.insert(heldHeaders_.end(), rec.begin(), rec.end());
+  if (heldHeaders_.size() >= kWriteBehind) FlushHeaders();
 }
 
 void Store::MarkDirty() {
@@ -100,17 +150,34 @@ void Store::MarkDirty() {
 
 common::TextHeader Store::ReadHeader(std::uint16_t index) {
   common::TextHeaderBytes raw{};
-  common::fGet(*headers_, raw, index);
+  const std::size_t held = heldHeaders_.size() / common::kTextHeaderSize;
+  if (index >= heldFirst_ && index < heldFirst_ + held) {
+    const auto at = heldHeaders_.begin() +
+                    static_cast<std::ptrdiff_t>((index - heldFirst_) * common::kTextHeaderSize);
+    std::copy_n(at, raw.size(), raw.begin());
+  } else {
+    common::fGet(*headers_, raw, index);
+  }
   return common::DecodeTextHeader(raw);
 }
 
 void Store::WriteHeader(std::uint16_t index, const common::TextHeader& header) {
-  common::fPut(*headers_, common::EncodeTextHeader(header), index);
+  const auto rec = common::EncodeTextHeader(header);
+  const std::size_t held = heldHeaders_.size() / common::kTextHeaderSize;
+  if (index >= heldFirst_ && index < heldFirst_ + held) {
+    std::copy(rec.begin(), rec.end(),
+              heldHeaders_.begin() +
+                  static_cast<std::ptrdiff_t>((index - heldFirst_) * common::kTextHeaderSize));
+    return;
+  }
+  FlushReplySpill();  // the header may point into it
+  common::fPut(*headers_, rec, index);
 }
 
 std::string Store::ReadBody(const common::TextHeader& header, std::size_t offset,
                             std::size_t max) {
   if (header.BodyPos == common::kInvalidBodyPos || offset >= header.BodyLength) return {};
+  FlushBodies();
   const std::size_t n = std::min<std::size_t>(max, header.BodyLength - offset);
   std::string body(n, '\0');
   common::Fseek(*bodies_, static_cast<std::int64_t>(header.BodyPos + offset), SeekOrigin::kStart);
@@ -132,6 +199,7 @@ void Store::AddComment(std::uint16_t parent, std::uint16_t comment) {
     common::Fseek(*replySpill_, static_cast<std::int64_t>(p.RplSpillPos) + 2 * (count - 5),
                   SeekOrigin::kStart);
     common::Fwrite(*replySpill_, entry);
+    replySpillWritten_ = true;
   } else {
     // The spill block is full (or there is none yet): move the list to the
     // end of the file with room for the next block of five.
@@ -145,6 +213,7 @@ void Store::AddComment(std::uint16_t parent, std::uint16_t comment) {
     SeekEnd(*replySpill_);
     p.RplSpillPos = static_cast<std::uint32_t>(Tell(*replySpill_));
     common::Fwrite(*replySpill_, list);
+    replySpillWritten_ = true;
   }
   p.RplCount = static_cast<std::uint16_t>(count + 1);
   WriteHeader(parent, p);
@@ -172,10 +241,9 @@ SaveResult Store::SaveImported(common::TextHeader& header, std::string body,
   if (body.size() >= 2 && body.ends_with("\r\r")) body.pop_back();
   if (body.size() > kMaxBody) body.resize(kMaxBody);
   ConvertBody(body, table);
-  SeekEnd(*bodies_);
-  header.BodyPos = static_cast<std::uint32_t>(Tell(*bodies_));
+  header.BodyPos = static_cast<std::uint32_t>(bodyEnd_);
   body.push_back('\0');
-  common::Fwrite(*bodies_, AsBytes(body));
+  AppendBody(body);
   header.BodyLength = static_cast<std::uint16_t>(body.size() - 1);
   if (header.Parent != common::kNoParent) {
     if (header.Parent >= index) {
@@ -192,7 +260,7 @@ SaveResult Store::SaveImported(common::TextHeader& header, std::string body,
     }
   }
   header.Gn = system.NextText;
-  WriteHeader(index, header);
+  AppendHeader(index, header);
   Spool(conference, index);
   system.TextCount = static_cast<std::uint16_t>(index + 1);
   system.NextText += 1;

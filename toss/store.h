@@ -10,6 +10,12 @@
 //     entries and GIT numbers at the end of the run.
 //  3. "dirty.lck" exists from the first stored text until SaveSys finds the
 //     GIT up to date again.
+//  4. The run's new bodies and headers are written behind, in blocks: a body
+//     reaches "dat/msgtxt.dat" before its header reaches "dat/msghdr.dat",
+//     and comment lists reach "dat/spillrpl.dat" before the headers that
+//     point there, so a header on disk never names bytes that are not. Reads
+//     through the Store see the held-back bytes; FlushTexts and CloseTexts
+//     write them all.
 #pragma once
 
 #include <array>
@@ -82,8 +88,18 @@ class Store {
   void MarkDirty();
   void AddComment(std::uint16_t parent, std::uint16_t comment);
   void Spool(std::uint16_t conference, std::uint16_t index);
+  void AppendBody(std::string_view body);
+  void AppendHeader(std::uint16_t index, const common::TextHeader& header);
+  void FlushBodies();
+  void FlushReplySpill();
+  void FlushHeaders();
 
   std::optional<common::Stream> headers_, bodies_, replySpill_;
+  std::string heldBodies_;          // the last bytes of the body file, not yet written
+  std::uint64_t bodyEnd_ = 0;       // the body file's length with heldBodies_
+  std::vector<std::byte> heldHeaders_;  // headers from index heldFirst_ on, not yet written
+  std::uint16_t heldFirst_ = 0;
+  bool replySpillWritten_ = false;  // written to since its last flush
   std::optional<common::TossLinkSpool> linkSpool_;
   std::optional<common::Stream> confHead_, confMsg_;
   bool dirtyMarked_ = false;
