@@ -203,7 +203,7 @@ ReceiverSpool::ReceiverSpool(const SystemRecord& system, SpoolPrinter print)
   // start and never be repaired.
   if (!platform::IsDirectory(kSpoolDir)) platform::MakeDirectories(kSpoolDir);
   spool_ = Fopen(kLinkSpoolFile, "w+b");
-  pending_.reserve(kPendingBytes);
+  pending_.resize(kPendingBytes);
 }
 
 std::uint32_t ReceiverSpool::Expected(std::uint16_t conference) const {
@@ -219,19 +219,19 @@ void ReceiverSpool::SpoolReceiver(std::uint16_t index, std::uint16_t receiver) {
     return;
   }
   assert(spool_ && "receiver spooled after the spool was removed");
-  std::array<std::byte, kSpoolRecordSize> record{};
+  const std::span<std::byte> record = std::span(pending_).subspan(pendingBytes_, kSpoolRecordSize);
   PutU16(record, 0, index);
   PutU16(record, 2, receiver);
-  pending_.insert(pending_.end(), record.begin(), record.end());
-  if (pending_.size() >= kPendingBytes) Flush();
+  pendingBytes_ += kSpoolRecordSize;
+  if (pendingBytes_ == pending_.size()) Flush();
   ++expected_[receiver];
   ++records_;
 }
 
 void ReceiverSpool::Flush() {
-  if (!spool_ || pending_.empty()) return;
-  Fwrite(*spool_, pending_);
-  pending_.clear();
+  if (!spool_ || pendingBytes_ == 0) return;
+  Fwrite(*spool_, std::span(pending_).first(pendingBytes_));
+  pendingBytes_ = 0;
   (void)spool_->Flush();
 }
 
@@ -313,7 +313,7 @@ void ReceiverSpool::LinkAll(const NameTable& names, std::uint16_t textCount) {
 
 void ReceiverSpool::Remove() {
   if (!spool_) return;
-  pending_.clear();
+  pendingBytes_ = 0;
   Fclose(std::move(*spool_));
   spool_.reset();
   platform::RemoveFile(kLinkSpoolFile);

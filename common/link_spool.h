@@ -129,7 +129,8 @@ class ReceiverSpool {
   const SystemRecord& system_;
   SpoolPrinter print_;
   std::optional<Stream> spool_;
-  std::vector<std::byte> pending_;  // records not yet handed to the stream
+  std::vector<std::byte> pending_;  // room for records not yet handed to the stream
+  std::size_t pendingBytes_ = 0;    // of which in use
   std::array<std::uint32_t, kNameCount> expected_{};
   std::size_t records_ = 0;
 };

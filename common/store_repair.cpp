@@ -98,41 +98,42 @@ struct RepairFiles {
   }
 };
 
-// Whole u16 entries at `position`; fewer when the file ends first.
-std::vector<std::uint16_t> ReadEntries(File& file, std::uint32_t position, std::size_t count) {
+// Fills `entries` with the whole u16 entries at `position`; returns how
+// many there were, fewer when the file ends first.
+std::size_t ReadEntries(File& file, std::uint32_t position, std::span<std::uint16_t> entries) {
   std::array<std::byte, 2 * kMaxComments> bytes{};
-  assert(count <= kMaxComments && "spill longer than any list");
+  assert(entries.size() <= kMaxComments && "spill longer than any list");
   Lseek(file, position, SeekOrigin::kStart);
-  const std::size_t got = Read(file, std::span(bytes).first(2 * count)) / 2;
-  std::vector<std::uint16_t> entries(got);
+  const std::size_t got = Read(file, std::span(bytes).first(2 * entries.size())) / 2;
   for (std::size_t k = 0; k < got; ++k) entries[k] = GetU16(bytes, 2 * k);
-  return entries;
+  return got;
 }
 
-// The receivers as the text store reads them; a bad count, or a spill the
-// file does not hold, gives none (and the count 0), so the text is deleted
-// rather than the repair ending at every start on the same header.
-void RepairReceivers(File& spill, TextHeader& h, const RepairOutput& out,
-                     std::vector<std::uint16_t>& receivers) {
-  receivers.clear();
+using ReceiverBuffer = std::array<std::uint16_t, kMaxReceivers>;
+
+// The receivers as the text store reads them (in the header itself when
+// they fit, else in `receivers`); a bad count, or a spill the file does not
+// hold, gives none (and the count 0), so the text is deleted rather than
+// the repair ending at every start on the same header.
+std::span<const std::uint16_t> RepairReceivers(File& spill, TextHeader& h, const RepairOutput& out,
+                                               ReceiverBuffer& receivers) {
   const std::size_t count = h.RcvCount;
   if (count < 1 || count > kMaxReceivers) {
     out.print(Format("Error in message %ld, wrong n.o receivers. (%hd)\n", static_cast<long>(h.Gn),
                      static_cast<short>(h.RcvCount)));
     h.RcvCount = 0;
-    return;
+    return {};
   }
-  receivers.assign(h.Rcv.begin(), h.Rcv.begin() + std::min(count, kHeaderReceivers));
-  if (count > kHeaderReceivers) {
-    const auto spilled = ReadEntries(spill, h.RcvSpillPos, count - kHeaderReceivers);
-    if (spilled.size() != count - kHeaderReceivers) {
-      out.print("Error reading spillfile.\n");
-      h.RcvCount = 0;
-      receivers.clear();
-      return;
-    }
-    receivers.insert(receivers.end(), spilled.begin(), spilled.end());
+  if (count <= kHeaderReceivers) return std::span(h.Rcv).first(count);
+  std::copy(h.Rcv.begin(), h.Rcv.end(), receivers.begin());
+  const std::size_t spilled = count - kHeaderReceivers;
+  if (ReadEntries(spill, h.RcvSpillPos, std::span(receivers).subspan(kHeaderReceivers, spilled)) !=
+      spilled) {
+    out.print("Error reading spillfile.\n");
+    h.RcvCount = 0;
+    return {};
   }
+  return std::span(receivers).first(count);
 }
 
 // A body that did not reach "dat/msgtxt.dat" before its header reached
@@ -152,13 +153,13 @@ std::size_t FixNumbers(RepairFiles& files, const SystemRecord& system, Git& git,
   const std::uint64_t storedNext = system.NextText;
   const std::uint64_t bodyBytes = Lseek(files.bodies, 0, SeekOrigin::kEnd);
   HeaderReader reader(files.headers);
-  std::vector<std::uint16_t> receivers;
-  receivers.reserve(kMaxReceivers);
+  ReceiverBuffer buffer{};
+  TextHeader h;  // reused: every field is decoded anew, the strings only to write back
   std::size_t i = 0;
   for (; i < git.Capacity(); ++i) {
     const std::optional<HeaderBytes> read = reader.At(i);
     if (!read) break;
-    TextHeader h = DecodeTextHeaderFields(*read);
+    DecodeTextHeaderFields(*read, h);
     bool changed = false;
     const std::uint64_t previous = i == 0 ? 0 : NumberOf(git, i - 1);
     const std::uint64_t limit = storedNext + (i >= storedCount ? i - storedCount : 0);
@@ -176,7 +177,7 @@ std::size_t FixNumbers(RepairFiles& files, const SystemRecord& system, Git& git,
     if (IsDeleted(h)) {
       git.MarkDeleted(i);
     } else {
-      RepairReceivers(files.rcvSpill, h, out, receivers);
+      const std::span<const std::uint16_t> receivers = RepairReceivers(files.rcvSpill, h, out, buffer);
       for (const std::uint16_t r : receivers)
         spool.SpoolReceiver(static_cast<std::uint16_t>(i), ReceiverNumber(r));
       if (receivers.empty()) {
@@ -228,9 +229,11 @@ void FixComments(RepairFiles& files, const Git& git, std::size_t i, std::size_t 
   };
   for (std::size_t k = 0; k < std::min(count, kHeaderComments); ++k) check(h.Rpl[k]);
   if (count > kHeaderComments) {
-    const auto spilled = ReadEntries(files.rplSpill, h.RplSpillPos, count - kHeaderComments);
-    for (const std::uint16_t c : spilled) check(c);
-    if (spilled.size() != count - kHeaderComments) out.print("Error reading spillfile.\n");
+    std::array<std::uint16_t, kMaxComments - kHeaderComments> spilled{};
+    const std::size_t wanted = count - kHeaderComments;
+    const std::size_t got = ReadEntries(files.rplSpill, h.RplSpillPos, std::span(spilled).first(wanted));
+    for (std::size_t k = 0; k < got; ++k) check(spilled[k]);
+    if (got != wanted) out.print("Error reading spillfile.\n");
   }
   if (kept.size() == h.RplCount) return;
 
@@ -253,6 +256,7 @@ void FixLinks(RepairFiles& files, const SystemRecord& system, const Git& git,
   HeaderReader reader(files.headers);
   std::vector<std::uint16_t> kept;
   kept.reserve(kMaxComments);
+  TextHeader h;  // reused: every field is decoded anew, the strings only to write back
   for (std::size_t i = 0; i < textCount; ++i) {
     if (IsGitDeleted(git, i)) continue;
     const std::optional<HeaderBytes> read = reader.At(i);
@@ -261,7 +265,7 @@ void FixLinks(RepairFiles& files, const SystemRecord& system, const Git& git,
                        static_cast<unsigned>(i)));
       ExitThroughPolicy(kRepairReadFailureExit);
     }
-    TextHeader h = DecodeTextHeaderFields(*read);
+    DecodeTextHeaderFields(*read, h);
     const auto index = static_cast<std::uint16_t>(i);
     AddMsgid(files, system, h, index, mids);
     if (h.Parent != kNoParent && (h.Parent >= i || IsGitDeleted(git, h.Parent))) {

@@ -47,13 +47,13 @@ TextHeaderBytes EncodeTextHeader(const TextHeader& h) {
 }
 
 TextHeader DecodeTextHeader(std::span<const std::byte, kTextHeaderSize> b) {
-  TextHeader h = DecodeTextHeaderFields(b);
+  TextHeader h;
+  DecodeTextHeaderFields(b, h);
   DecodeTextHeaderStrings(b, h);
   return h;
 }
 
-TextHeader DecodeTextHeaderFields(std::span<const std::byte, kTextHeaderSize> b) {
-  TextHeader h;
+void DecodeTextHeaderFields(std::span<const std::byte, kTextHeaderSize> b, TextHeader& h) {
   h.FidoAddr = {GetU16(b, kFidoAddr), GetU16(b, kFidoAddr + 2), GetU16(b, kFidoAddr + 4),
                 GetU16(b, kFidoAddr + 6)};
   h.Arrived = GetU32(b, kArrived);
@@ -75,7 +75,6 @@ TextHeader DecodeTextHeaderFields(std::span<const std::byte, kTextHeaderSize> b)
   for (std::size_t i = 0; i < kHeaderComments; ++i) h.Rpl[i] = GetU16(b, kRpl + 2 * i);
   h.Parent = GetU16(b, kParent);
   h.TextAka = GetU8(b, kTextAka);
-  return h;
 }
 
 void DecodeTextHeaderStrings(std::span<const std::byte, kTextHeaderSize> b, TextHeader& h) {

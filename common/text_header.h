@@ -96,11 +96,12 @@ using TextHeaderBytes = std::array<std::byte, kTextHeaderSize>;
 
 TextHeaderBytes EncodeTextHeader(const TextHeader& h);
 TextHeader DecodeTextHeader(std::span<const std::byte, kTextHeaderSize> b);
-// Everything but the three strings, which stay empty: for passes over every
-// header that only follow numbers, counts, positions and links. A header
-// decoded so must get its strings (DecodeTextHeaderStrings) from the same
-// bytes before it is encoded and written back, or the names are lost.
-TextHeader DecodeTextHeaderFields(std::span<const std::byte, kTextHeaderSize> b);
+// Every field but the three strings, which are left as they are: for passes
+// over every header that follow only numbers, counts, positions and links,
+// decoding into one reused header. Such a header must get its strings
+// (DecodeTextHeaderStrings) from the same bytes before it is encoded and
+// written back, or it carries no names or names of another text.
+void DecodeTextHeaderFields(std::span<const std::byte, kTextHeaderSize> b, TextHeader& h);
 void DecodeTextHeaderStrings(std::span<const std::byte, kTextHeaderSize> b, TextHeader& h);
 
 constexpr bool IsDeleted(const TextHeader& h) { return (h.TextFlags & kTextDeleted) != 0; }
