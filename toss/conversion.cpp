@@ -1,6 +1,8 @@
 // toss/conversion.cpp
 #include "toss/conversion.h"
 
+#include <cstring>
+
 namespace toss {
 namespace {
 
@@ -70,18 +72,20 @@ void InboundConverter::SetConversion(int mode, bool sevenBit) {
 }
 
 void ConvertBody(std::string& body, const ByteTable& table) {
-  bool kludge = false;
-  for (char& ch : body) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\r') {
-      kludge = false;
-      continue;
-    }
-    if (c == 0x01) {
-      kludge = true;
-      continue;
-    }
-    if (!kludge) ch = static_cast<char>(table[c]);
+  // A local copy that keeps CR and SOH as they are: stores into the body
+  // cannot alias it, so the loop below stays a plain table walk.
+  ByteTable keep = table;
+  keep['\r'] = '\r';
+  keep[0x01] = 0x01;
+  auto* p = reinterpret_cast<unsigned char*>(body.data());
+  const auto* const end = p + body.size();
+  while (p < end) {
+    for (; p < end && *p != 0x01; ++p) *p = keep[*p];
+    if (p == end) break;
+    // From SOH to the end of the line: a kludge, never converted.
+    const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(end - p));
+    if (cr == nullptr) break;
+    p += static_cast<const unsigned char*>(cr) - p + 1;
   }
 }
 
