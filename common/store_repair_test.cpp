@@ -195,6 +195,48 @@ TEST_F(StoreRepairTest, CommentLinksToDeletedOrMissingTextsAreCut) {
   ExpectConsistent();
 }
 
+// Every way the repair writes a header back keeps that header's own names
+// and subject, also when one header is written twice in a pass.
+TEST_F(StoreRepairTest, HeadersWrittenBackKeepTheirNamesAndSubject) {
+  Write({513});           // 0: its only comment, 1, is deleted
+  Write({513}, "a\r", 0);  // 1: deleted
+  Write({513}, "b\r", 1);  // 2: parent deleted
+  Write({513});           // 3: receiver count lost
+  Write({513});           // 4: number lost
+  Write({513}, "c\r", 1);  // 5: parent deleted and its comment 6 too
+  Write({513}, "d\r", 5);  // 6: deleted
+  for (std::uint16_t i = 0; i < 7; ++i) {
+    TextHeader h = HeaderOnDisk(i);
+    h.AuthorName = "Kalle Anka " + std::to_string(i);
+    h.ToName = "Musse Pigg " + std::to_string(i);
+    h.Subject = "Rubrik nummer " + std::to_string(i) + std::string(60, 'x');
+    if (i == 1 || i == 6) h.TextFlags |= kTextDeleted;
+    if (i == 3) h.RcvCount = 0;
+    if (i == 4) h.Gn = 0;
+    PutHeaderOnDisk(i, h);
+  }
+
+  (void)Repair();
+  struct Case {
+    std::uint16_t index;
+    bool deleted;
+    std::uint16_t parent, comments;
+  };
+  const Case cases[] = {{0, false, kNoParent, 0}, {2, false, kNoParent, 0}, {3, true, kNoParent, 0},
+                        {4, true, kNoParent, 0},  {5, false, kNoParent, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    const TextHeader h = HeaderOnDisk(c.index);
+    EXPECT_EQ(IsDeleted(h), c.deleted);
+    EXPECT_EQ(h.Parent, c.parent);
+    EXPECT_EQ(h.RplCount, c.comments);
+    EXPECT_EQ(h.AuthorName, "Kalle Anka " + std::to_string(c.index));
+    EXPECT_EQ(h.ToName, "Musse Pigg " + std::to_string(c.index));
+    EXPECT_EQ(h.Subject, "Rubrik nummer " + std::to_string(c.index) + std::string(60, 'x'));
+  }
+  ExpectConsistent();
+}
+
 TEST_F(StoreRepairTest, MsgidEntriesMatchWhatTheTosserIndexes) {
   system.Aka[0] = {2, 201, 100, 0};
   system.Aka[1] = {2, 201, 100, 5};

@@ -77,6 +77,22 @@ TEST(TextHeaderTest, DecodeIsTheInverseOfEncode) {
   EXPECT_EQ(DecodeTextHeader(b).Parent, kNoParent);
 }
 
+TEST(TextHeaderTest, FieldsAndStringsDecodeApartIntoAReusedHeader) {
+  const TextHeaderBytes b = EncodeTextHeader(Sample());
+  TextHeader reused;
+  reused.Subject = "kvar";
+  reused.Rpl = {9, 9, 9, 9, 9};
+  DecodeTextHeaderFields(b, reused);
+  TextHeader expected = Sample();
+  expected.AuthorName.clear();
+  expected.ToName.clear();
+  expected.Subject = "kvar";  // strings are left as they were
+  EXPECT_EQ(reused, expected);
+  DecodeTextHeaderStrings(b, reused);
+  EXPECT_EQ(reused, Sample());
+  EXPECT_EQ(EncodeTextHeader(reused), b);
+}
+
 TEST(TextHeaderTest, LongNamesAreCutAndStayTerminated) {
   TextHeader h;
   h.AuthorName = std::string(50, 'a');
