@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -62,45 +63,73 @@ class TmuxSession {
   std::string socket_;
 };
 
-TEST(LocalConsoleTmuxTest, SessionIsDrawnOnTheTerminalWhichIsGivenBackAtExit) {
-  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  const fs::path bin = fs::path(BBS_BINARY_DIR) / "bin";
-  const fs::path dir = fs::temp_directory_path() / ("kvix_console_" + std::to_string(std::random_device{}()));
-  const fs::path store = dir / "board";
-  fs::create_directories(dir);
-  ASSERT_EQ(platform::RunProgram({(bin / "kvixsetup").string(), {"init", store.string()}}), 0);
-  ASSERT_EQ(platform::RunProgram({(bin / "kvixsetup").string(), {"set", store.string(), "dir.log", ""}}), 0);
+class LocalConsoleTmuxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    bin_ = fs::path(BBS_BINARY_DIR) / "bin";
+    dir_ = fs::temp_directory_path() / ("kvix_console_" + std::to_string(std::random_device{}()));
+    store_ = dir_ / "board";
+    fs::create_directories(dir_);
+    ASSERT_EQ(platform::RunProgram({(bin_ / "kvixsetup").string(), {"init", store_.string()}}), 0);
+    ASSERT_EQ(platform::RunProgram({(bin_ / "kvixsetup").string(), {"set", store_.string(), "dir.log", ""}}), 0);
+  }
+  void TearDown() override {
+    // A board still waiting for keys is ended by its own process id.
+    const std::string pid = ReadAll(dir_ / "pid");
+    if (!pid.empty()) platform::RunProgram({"/bin/kill", {"-KILL", pid.substr(0, pid.find('\n'))}});
+    tmux_.reset();
+    fs::remove_all(dir_);
+  }
 
-  TmuxSession tmux;
-  const std::string d = dir.string();
-  // Waits for a RETURN so the recording is in place before the board starts.
-  const std::string script = "stty -g > " + d + "/before; read go; KVIX=" + store.string() + " " +
-                             (bin / "kvix").string() + " -u Kalle; echo BOARD-EXIT=\\$?; stty -g > " +
-                             d + "/after; exec sleep 60";
-  tmux.Tmux("new-session -d -x 80 -y 25 -s board \"sh -c '" + script + "'\"");
-  tmux.Tmux("pipe-pane -o -t board 'cat >> " + d + "/drawn'");
-  tmux.Tmux("send-keys -t board Enter");
-  ASSERT_TRUE(tmux.WaitFor("BOARD-EXIT=")) << tmux.Screen();
+  // Starts the board in the pane once the recording of what it draws is in place.
+  void StartBoard() {
+    tmux_.emplace();
+    const std::string d = dir_.string();
+    const std::string script = "stty -g > " + d + "/before; read go; KVIX=" + store_.string() + " " +
+                               (bin_ / "kvix").string() + " & echo \\$! > " + d +
+                               "/pid; wait \\$!; echo BOARD-EXIT=\\$?; stty -g > " + d +
+                               "/after; exec sleep 60";
+    tmux_->Tmux("new-session -d -x 80 -y 25 -s board \"sh -c '" + script + "'\"");
+    tmux_->Tmux("pipe-pane -o -t board 'cat >> " + d + "/drawn'");
+    tmux_->Tmux("send-keys -t board Enter");
+  }
+  bool AlternateScreen() { return tmux_->Tmux("display -p -t board '#{alternate_on}'") == "1\n"; }
 
-  const std::string screen = tmux.Screen();
-  EXPECT_NE(screen.find("BOARD-EXIT=2"), std::string::npos) << screen;
-  // The console's screen is gone with the board; what it showed of the start
+  fs::path bin_, dir_, store_;
+  std::optional<TmuxSession> tmux_;
+};
+
+TEST_F(LocalConsoleTmuxTest, SessionShowsOnTheConsolesOwnScreen) {
+  StartBoard();
+  ASSERT_TRUE(tmux_->WaitFor("Namn:")) << tmux_->Screen();  // the login prompt, as the caller sees it
+  EXPECT_TRUE(AlternateScreen());
+  EXPECT_NE(tmux_->Screen().find("KVIX version 0.90"), std::string::npos);
+}
+
+TEST_F(LocalConsoleTmuxTest, TerminalIsGivenBackAndTheExitMessageStaysReadable) {
+  std::ofstream(store_ / "maint.lck").close();  // the run ends after the console is up
+  StartBoard();
+  ASSERT_TRUE(tmux_->WaitFor("BOARD-EXIT=")) << tmux_->Screen();
+
+  const std::string screen = tmux_->Screen();
+  EXPECT_NE(screen.find("BOARD-EXIT=33"), std::string::npos) << screen;
+  // The console's screen is gone with the board; what it showed of the end
   // is repeated on the sysop's own screen.
-  EXPECT_NE(screen.find("KVIX version 0.90"), std::string::npos) << screen;
-  EXPECT_EQ(tmux.Tmux("display -p -t board '#{alternate_on}'"), "0\n");
-  EXPECT_EQ(ReadAll(dir / "before"), ReadAll(dir / "after")) << "terminal mode restored";
-  EXPECT_FALSE(fs::exists(store / "KVIX.LCK"));
+  EXPECT_NE(screen.find("Data files invalid, please contact Sysop."), std::string::npos) << screen;
+  EXPECT_FALSE(AlternateScreen());
+  EXPECT_EQ(ReadAll(dir_ / "before"), ReadAll(dir_ / "after")) << "terminal mode restored";
+  EXPECT_FALSE(fs::exists(store_ / "KVIX.LCK"));
 
-  // While it ran, the board drew the session on the console's own screen
+  // While it ran, the board drew the message on the console's own screen
   // (word by word: the renderer skips the blank cells between them).
-  const std::string drawn = ReadAll(dir / "drawn");
+  const std::string drawn = ReadAll(dir_ / "drawn");
   const std::size_t entered = drawn.find("\x1b[?1049h");
-  const std::size_t shown = drawn.find("README", entered == std::string::npos ? 0 : entered);
+  const std::size_t shown = drawn.find("Sysop.", entered == std::string::npos ? 0 : entered);
   const std::size_t left = drawn.find("\x1b[?1049l", shown == std::string::npos ? 0 : shown);
   EXPECT_NE(entered, std::string::npos);
   EXPECT_NE(shown, std::string::npos);
   EXPECT_NE(left, std::string::npos);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -59,9 +59,15 @@ class CallerSessionTest : public ::testing::Test {
     return platform::RunProgram({"/bin/sh", {"-c", script}});
   }
 
-  bool CallStillUp() {
+  // After a run with "-n": the board left the call up, so a program opening
+  // the line reaches the same caller; then the call is ended for the next case.
+  bool CallStillUpThenHangUp() {
     platform::Line line(store_);
-    return line.OpenLine(1, 38400) == platform::Line::kSignature && line.CheckCarrier() == 1;
+    if (line.OpenLine(1, 38400) != platform::Line::kSignature) return false;
+    testing::WriteToPort(*line.Port(), "still here");
+    const bool reached = caller_->ReceiveUntil("still here").find("still here") != std::string::npos;
+    line.SetDTR(false);
+    return reached && caller_->WaitClosed();
   }
 
   fs::path root_, store_;
@@ -96,21 +102,20 @@ TEST_F(CallerSessionTest, MessagesAfterTheLineOpensReachTheCallerAndTheConsole) 
     if (c.hungUp) {
       EXPECT_TRUE(caller_->WaitClosed());  // DTR lowered at the end
     } else {
-      EXPECT_TRUE(CallStillUp());  // "-n": the front end keeps the caller
+      EXPECT_TRUE(CallStillUpThenHangUp());  // "-n": the front end keeps the caller
     }
     fs::remove(store_ / c.marker);
     fs::remove(store_ / "SYSFIX.LCK");
     caller_.reset();
-    driver_->Stop();
-    ASSERT_TRUE(driver_->Start());
   }
 }
 
-TEST_F(CallerSessionTest, CallerGoneBeforeTheBoardStartsEndsTheRunNormally) {
+// Nobody logged in when the carrier dropped: the run ends as a failed login.
+TEST_F(CallerSessionTest, CallerGoneBeforeLoginEndsTheRunWithoutALock) {
   AnswerAndLeave();
   ASSERT_TRUE(caller_);
   caller_->Close();
-  EXPECT_EQ(Kvix("-p1 -b38400 -n"), 2);
+  EXPECT_EQ(Kvix("-p1 -b38400 -n"), 4);
   EXPECT_FALSE(fs::exists(store_ / "KVIX.LCK"));
   EXPECT_FALSE(fs::exists(store_ / "dirty.lck"));
 }
