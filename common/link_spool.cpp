@@ -11,6 +11,7 @@
 #include "common/fatal_report.h"
 #include "common/list_block.h"
 #include "common/system_file.h"
+#include "common/text_header.h"
 #include "common/text_list.h"
 #include "platform/file/file_system.h"
 
@@ -226,6 +227,10 @@ void ReceiverSpool::SpoolReceiver(std::uint16_t index, std::uint16_t receiver) {
   if (pendingBytes_ == pending_.size()) Flush();
   ++expected_[receiver];
   ++records_;
+}
+
+void ReceiverSpool::SpoolReceivers(std::uint16_t index, std::span<const std::uint16_t> entries) {
+  for (const std::uint16_t entry : entries) SpoolReceiver(index, ReceiverNumber(entry));
 }
 
 void ReceiverSpool::Flush() {

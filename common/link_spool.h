@@ -111,6 +111,8 @@ class ReceiverSpool {
   // "Invalid receiver #%hd in local msg %hd.\n" and is skipped; otherwise
   // the record (index, receiver) is written and counted.
   void SpoolReceiver(std::uint16_t index, std::uint16_t receiver);
+  // SpoolReceiver for the number (bits 0-13) of each receiver entry of a text.
+  void SpoolReceivers(std::uint16_t index, std::span<const std::uint16_t> entries);
   std::size_t Records() const { return records_; }
   std::uint32_t Expected(std::uint16_t conference) const;
   // Writes what is buffered, so the file holds every record.

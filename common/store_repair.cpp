@@ -178,8 +178,7 @@ std::size_t FixNumbers(RepairFiles& files, const SystemRecord& system, Git& git,
       git.MarkDeleted(i);
     } else {
       const std::span<const std::uint16_t> receivers = RepairReceivers(files.rcvSpill, h, out, buffer);
-      for (const std::uint16_t r : receivers)
-        spool.SpoolReceiver(static_cast<std::uint16_t>(i), ReceiverNumber(r));
+      spool.SpoolReceivers(static_cast<std::uint16_t>(i), receivers);
       if (receivers.empty()) {
         h.TextFlags |= kTextDeleted;
         git.MarkDeleted(i);
