@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "toss/packet_header.h"
+#include "toss/packet_stream.h"
 #include "toss/test_store.h"
 
 namespace toss {
@@ -60,6 +62,11 @@ struct Case {
 TEST(BadInputTest, EachFaultIsLoggedAndWhatCameBeforeIsKept) {
   const std::string one = Message("SWE.TEST", "00000001", "Hej.");
   const std::string two = Message("SWE.TEST", "00000002", "Hopp.");
+  // Grunged bytes up to a message that starts one byte before the reader's
+  // buffer ends: finding it steps back over the buffer's edge.
+  std::string edge = PacketHeader() + Message("SWE.TEST", "00000004", std::string(60000, 'y'));
+  edge.resize(kPacketHeaderSize + PacketStream::kBufferSize - 1, '\x07');
+  edge += Message("SWE.TEST", "00000005", "Efter.") + kEnd;
   const Case cases[] = {
       {"good", PacketHeader() + one + two + kEnd, 2, "Imported: 2", false},
       {"truncated header", PacketHeader().substr(0, 40), 0, "PKT header too short.", true},
@@ -76,6 +83,7 @@ TEST(BadInputTest, EachFaultIsLoggedAndWhatCameBeforeIsKept) {
        "Bad area 'NO.SUCH'", false},
       {"from a link outside the area", PacketHeader(300, "PW") + one + kEnd, 0,
        "is not in the distribution list of SWE.TEST", false},
+      {"garbage up to the reader's buffer edge", edge, 2, "Skipping grunged message at position", false},
       {"format codes in the text", PacketHeader() + Message("SWE.TEST", "%s%n%s", "%n%n%s") + kEnd, 1,
        "Imported: 1", false},
   };

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "toss/conversion.h"
 #include "toss/dup_ring.h"
 #include "toss/echo_export.h"
 #include "toss/message_date.h"
@@ -69,6 +70,32 @@ TEST_F(LocalTime, WrittenDatesFillTheTwentyByteFieldWithATwoDigitYear) {
   EXPECT_EQ(*text, "05 Mar 24  07:08:09");
   EXPECT_EQ(text->size(), 19u);
   EXPECT_EQ(ParseDate(*text), std::optional<std::time_t>(1709622489));
+}
+
+TEST(ConversionTest, BodiesAreConvertedOutsideKludgesOnly) {
+  ByteTable table{};
+  for (unsigned c = 0; c < 256; ++c) table[c] = static_cast<std::uint8_t>(c);
+  table['e'] = 'E';
+  table['\r'] = 'X';   // CR and SOH themselves are never converted
+  table[0x01] = 'Y';
+  struct Case {
+    const char* what;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"plain", "hej\rhej", "hEj\rhEj"},
+      {"kludge to its CR", "e\x01MSGID: e\re", "E\x01MSGID: e\rE"},
+      {"kludge mid-line", "ee\x01" "e e\re", "EE\x01" "e e\rE"},
+      {"kludge without CR", "e\x01" "e", "E\x01" "e"},
+      {"kludges in a row", "\x01" "e\r\x01" "e\re", "\x01" "e\r\x01" "e\rE"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string body = c.in;
+    ConvertBody(body, table);
+    EXPECT_EQ(body, c.out);
+  }
 }
 
 TEST(ParseNodeTest, FieldsNotNamedKeepTheirValues) {

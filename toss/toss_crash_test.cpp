@@ -233,7 +233,10 @@ int RunToss(const fs::path& dir, const Call& kill, long killAfter = 0, const fs:
     std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(killAfter) / 1000.0);
     prefix = std::string("timeout -s KILL ") + seconds + " ";
   }
-  return Shell("cd " + Quote(dir) + " && KVIX=" + Quote(dir) + " " + prefix +
+  // The leak checker cannot run under a tracer; the untraced runs keep it.
+  const std::string noLeakCheck =
+      prefix.rfind("strace", 0) == 0 ? "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " : "";
+  return Shell("cd " + Quote(dir) + " && KVIX=" + Quote(dir) + " " + noLeakCheck + prefix +
                Quote(Program("toss")) + " TOSS >>toss.out 2>&1");
 }
 
