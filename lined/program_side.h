@@ -97,7 +97,7 @@ class ProgramSide {
   std::uint64_t taken_ = 0;        // output bytes read from the program since attach
   std::uint64_t reported_ = 0;
   bool outputReady_ = false;        // the stream may hold output (poll saw it, or it was not polled)
-  std::vector<std::byte> outputBuffer_ = std::vector<std::byte>(65536);
+  std::vector<std::byte> outputBuffer_ = std::vector<std::byte>(262144);
   std::size_t iListener_ = WaitSet::kNone, iControl_ = WaitSet::kNone, iOutput_ = WaitSet::kNone;
 };
 

@@ -14,7 +14,7 @@ namespace wire = platform::line_wire;
 
 namespace {
 constexpr std::uint8_t kBrk = 243;
-constexpr std::size_t kReadChunk = 65536;
+constexpr std::size_t kReadChunk = 262144;
 }  // namespace
 
 TelnetPort::TelnetPort(int number, const platform::LinePortConfig& config, platform::Descriptor listener,
@@ -106,7 +106,7 @@ void TelnetPort::SendCallerDetails() {
 }
 
 void TelnetPort::ReadCaller() {
-  std::array<std::byte, kReadChunk> buffer;
+  std::span<std::byte> buffer(readBuffer_);
   // A few reads per turn, so one flooding caller cannot starve the loop.
   for (int turn = 0; turn < 4 && call_; ++turn) {
     if (call_->answered && !program_.CanTakeInput()) return;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lined/byte_queue.h"
 #include "lined/driver_port.h"
@@ -89,6 +90,7 @@ class TelnetPort final : public DriverPort, public LineEnd {
   bool dtr_ = true;
   std::uint8_t speedCode_ = 0x23;
   std::size_t iListener_ = WaitSet::kNone, iCall_ = WaitSet::kNone;
+  std::vector<std::byte> readBuffer_ = std::vector<std::byte>(256 * 1024);  // large reads: fewer turns per megabyte
 };
 
 }  // namespace lined

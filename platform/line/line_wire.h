@@ -65,7 +65,7 @@ inline constexpr std::uint8_t kKindTelnet = 1;
 inline constexpr std::uint8_t kKindSerial = 2;
 
 // Largest payload of one message; input is cut into pieces of this size.
-inline constexpr std::size_t kMaxPayload = 32768;
+inline constexpr std::size_t kMaxPayload = 65536;
 inline constexpr std::size_t kMaxMessage = kMaxPayload + 1;
 // A program's control message: type, mark, at most one byte of argument.
 inline constexpr std::size_t kMarkOffset = 1;

@@ -30,12 +30,19 @@ std::string Describe(const sockaddr_storage& ss) {
   if (ss.ss_family == AF_INET) {
     const auto* a = reinterpret_cast<const sockaddr_in*>(&ss);
     ::inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
-    return std::string(text) + ":" + std::to_string(ntohs(a->sin_port));
+    std::string out(text);
+    out += ':';
+    out += std::to_string(ntohs(a->sin_port));
+    return out;
   }
   if (ss.ss_family == AF_INET6) {
     const auto* a = reinterpret_cast<const sockaddr_in6*>(&ss);
     ::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
-    return "[" + std::string(text) + "]:" + std::to_string(ntohs(a->sin6_port));
+    std::string out = "[";
+    out += text;
+    out += "]:";
+    out += std::to_string(ntohs(a->sin6_port));
+    return out;
   }
   return "?";
 }
