@@ -99,6 +99,9 @@ void EchoExporter::ExportConference(common::ConferenceRecord& c,
     if ((h.FidoAttr & 0x0008) && !bit) continue;
     if (index < exportedThisRun_.size()) exportedThisRun_[index] = true;
     h.FidoAttr |= 0x0008;
+    // The MSGID goes out under the area's own address; the text keeps that
+    // address so a rebuilt MSGID index finds the same key.
+    h.TextAka = static_cast<std::uint8_t>(ctx_.areas.Current()->akaIndex);
     ctx_.store.WriteHeader(index, h);
     BuildEchoMessage(index, h, c);
   }
