@@ -9,7 +9,15 @@
 
 namespace kvix::parser {
 
-bool BoardKeyDevices::LineUp() { return line_.CheckCarrier() == 1; }
+// A console session whose console has no terminal (output sent to a file, a
+// service manager, a terminal that went away) has nobody who could ever type:
+// waiting would hold the board and its lock for good. It ends like a call
+// whose carrier is lost, so the key wait exits 4 before login and 2 after,
+// and the exit handler saves the session as after any call.
+bool BoardKeyDevices::LineUp() {
+  if (line_.Port() == nullptr) return console_ != nullptr && console_->keyboardFd() >= 0;
+  return line_.CheckCarrier() == 1;
+}
 
 bool BoardKeyDevices::LineCharWaiting() { return line_.PeekChar() != 0; }
 

@@ -4,7 +4,8 @@
 //
 // Invariant: Wait sleeps in one poll over the line's input descriptor and the
 // keyboard's, never longer than asked, and returns at once when input is
-// already buffered on either side.
+// already buffered on either side. Without a line, the session lasts only
+// while the console has a keyboard to read (LineUp).
 #pragma once
 
 #include "kvix/parser/key_wait.h"

@@ -23,6 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A run that ends before anybody logged in (the operator's loop tells it
+// from the 2 of an ended session).
+constexpr int kLoginFailed = 4;
+
 std::string ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -206,25 +210,33 @@ TEST_F(KvixProgramTest, InterruptedRunIsRepairedThenStartsNormally) {
   WriteAll(store_ / "dirty.lck", "");
   ProgramRun run = Kvix("");
   EXPECT_EQ(run.exitCode, 3);
-  EXPECT_EQ(run.output, "System files may be corrupt, calling fixGit()\n");
+  // The repair's progress follows its first line and ends with its verdict.
+  EXPECT_EQ(run.output.rfind("System files may be corrupt, calling fixGit()\n", 0), 0u) << run.output;
+  const std::string verdict = "fixGit() ready, pray to ASCII that everything is OK.";
+  EXPECT_TRUE(run.output.size() >= verdict.size() &&
+              run.output.compare(run.output.size() - verdict.size(), verdict.size(), verdict) == 0)
+      << run.output;
   EXPECT_TRUE(Has("SYSFIX.LCK"));
   EXPECT_FALSE(Has("dirty.lck"));
   EXPECT_FALSE(Has("KVIX.LCK"));
 
+  // The next start is a normal one: it reaches the login, where nobody can
+  // type at a console without a terminal, so the run ends as a failed login.
   run = Kvix("");
-  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.exitCode, kLoginFailed) << run.output;
   EXPECT_FALSE(Has("KVIX.LCK"));
+  EXPECT_FALSE(Has("dirty.lck"));
 }
 
 TEST_F(KvixProgramTest, NormalStartLogsItsBannerAndLeavesNoLock) {
   const ProgramRun run = Kvix("-u 'Kalle Anka'");
-  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_EQ(run.exitCode, kLoginFailed) << run.output;
   EXPECT_FALSE(Has("KVIX.LCK"));
   const std::string banner =
       "\r\n----------  (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [0-9]{1,2} [A-Z][a-z]{2} [0-9]{2}, KVIX 0\\.90\r\n";
   EXPECT_TRUE(std::regex_match(ReadAll(store_ / "KVIX.LOG"), std::regex(banner)));
   // A second start appends a second banner.
-  EXPECT_EQ(Kvix("").exitCode, 2);
+  EXPECT_EQ(Kvix("").exitCode, kLoginFailed);
   EXPECT_TRUE(std::regex_match(ReadAll(store_ / "KVIX.LOG"), std::regex(banner + banner)));
 }
 
@@ -240,8 +252,9 @@ TEST_F(KvixProgramTest, FrontEndExitCodes) {
       {"exit 255", 255, ""},
       {"exit 201", 201, ""},
       {"exit 22", 16, "Unknown errorlevel from HOOK.EXE: 22\n"},
-      {"exit 2", 2, nullptr},  // console login
-      {"[ \"$1\" = 1zcJ ] && exit 2; exit 99", 2, nullptr},
+      // A console login at a console without a terminal: nobody can answer.
+      {"exit 2", kLoginFailed, nullptr},
+      {"[ \"$1\" = 1zcJ ] && exit 2; exit 99", kLoginFailed, nullptr},
       {"kill -TERM $PPID; exit 2", 2, ""},
       {"", 32, nullptr},
   };
@@ -260,8 +273,9 @@ TEST_F(KvixProgramTest, FrontEndExitCodes) {
 
 TEST_F(KvixProgramTest, FrontEndConnectTakesOverTheLine) {
   Hook("exit 21");
+  // The caller on standard input (here /dev/null) is gone before login.
   const ProgramRun run = Kvix("-a -p1", "KVIX_LINE=stdio");
-  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_EQ(run.exitCode, kLoginFailed) << run.output;
   EXPECT_FALSE(Has("KVIX.LCK"));
 }
 
