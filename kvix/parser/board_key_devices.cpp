@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "kvix/session/termination.h"
+#include "platform/process/termination_signals.h"
 #include "platform/time/clock.h"
 #include "platform/time/wait.h"
 
@@ -42,8 +44,14 @@ void BoardKeyDevices::SendLineByte(std::uint8_t byte) { line_.SendRawChar(byte);
 
 std::uint32_t BoardKeyDevices::Now() { return platform::NowSeconds(); }
 
+// A termination signal ends the board from inside the wait: the prompt it
+// interrupts would otherwise hold the session until the next key or clock
+// check, and the exit handler saves the user as after any ended call.
 void BoardKeyDevices::Wait(std::uint32_t milliseconds) {
-  std::array<platform::WaitEntry, 2> entries{};
+  session::EndIfTerminationRequested();
+  std::array<platform::WaitEntry, 3> entries{};
+  entries[2].fd = platform::TerminationWakeFd();
+  entries[2].read = true;
   platform::FossilPort* port = line_.Port();
   if (port != nullptr) {
     if (port->HasInput()) return;
@@ -59,6 +67,7 @@ void BoardKeyDevices::Wait(std::uint32_t milliseconds) {
       limit = static_cast<std::uint32_t>(keyboardLimit);
   }
   platform::WaitFor(entries, platform::Deadline::After(limit));
+  session::EndIfTerminationRequested();
 }
 
 }  // namespace kvix::parser

@@ -2,10 +2,12 @@
 // board: the caller's line (through the line library) and, when attached,
 // the sysop's console keyboard; time is the calendar clock.
 //
-// Invariant: Wait sleeps in one poll over the line's input descriptor and the
-// keyboard's, never longer than asked, and returns at once when input is
-// already buffered on either side. Without a line, the session lasts only
-// while the console has a keyboard to read (LineUp).
+// Invariant: Wait sleeps in one poll over the line's input descriptor, the
+// keyboard's and the termination signals' wake-up (a pending signal ends the
+// program through the standard exit, code 2), never longer than asked, and
+// returns at once when input is already buffered on either side. Without a
+// line, the session lasts only while the console has a keyboard to read
+// (LineUp).
 #pragma once
 
 #include "kvix/parser/key_wait.h"

@@ -181,7 +181,9 @@ class ScriptedCall {
 
   // Runs kvix with `args` in the background; its console output goes to a file.
   void StartBoard(const std::string& args) {
-    const std::string script = "cd '" + root_.string() + "' && KVIX='" + store_.string() + "' exec '" +
+    // The shell's own number is the board's once it has exec'd.
+    const std::string script = "cd '" + root_.string() + "' && echo $$ >'" + (root_ / "board.pid").string() +
+                               "' && KVIX='" + store_.string() + "' exec '" +
                                BinaryPath("kvix").string() + "' " + args + " </dev/null >'" +
                                (root_ / "console.txt").string() + "' 2>&1";
     board_ = std::thread([this, script] { exitCode_ = platform::RunProgram({"/bin/sh", {"-c", script}}); });
@@ -200,6 +202,13 @@ class ScriptedCall {
     if (!caller_->WaitClosed(timeoutMs)) caller_->Hangup();
     if (board_.joinable()) board_.join();
     return exitCode_;
+  }
+  // Sends the running board a signal ("TERM", "HUP"); false when it has no
+  // process number yet or the signal could not be sent.
+  bool Signal(const std::string& name) {
+    const std::string pid = ReadWholeFile(root_ / "board.pid");
+    if (pid.empty()) return false;
+    return platform::RunProgram({"/bin/sh", {"-c", "kill -" + name + " " + pid}}) == 0;
   }
   std::string Console() const { return ReadWholeFile(root_ / "console.txt"); }
   std::string Log() const { return ReadWholeFile(store_ / "KVIX.LOG"); }
