@@ -1,12 +1,6 @@
-// tools/system_settings_file.h: reading and replacing "dat/system.dat" for
-// the setup program.
-// Invariants:
-//  1. A change is written only while neither program nor the maintenance
-//     program runs: "KVIX.LCK" is taken exclusively for the time of the write
-//     (so neither program can start meanwhile) and "maint.lck" must be absent.
-//  2. The new file (record and the unchanged GIT behind it) is written beside
-//     the old one, synced and renamed over it: a crash leaves the old or the
-//     new file, never a mixture.
+// tools/system_settings_file.h: reading "dat/system.dat" for the setup
+// program: the record and, unchanged, the GIT behind it. Writing goes through
+// tools/settings_file_writer.h with the other settings files.
 #pragma once
 
 #include <filesystem>
@@ -29,9 +23,5 @@ struct ReadResult {
   std::string error;
 };
 ReadResult ReadSystemImage(const std::filesystem::path& dir);
-
-// Writes the image under the rules above; the error text, or nullopt.
-[[nodiscard]] std::optional<std::string> ReplaceSystemImage(const std::filesystem::path& dir,
-                                                            const SystemImage& image);
 
 }  // namespace tools
