@@ -146,9 +146,6 @@ for expect, reply in steps:
     if at < 0:
         break
     consumed = at + len(e)
-    # A modem takes a moment to answer; answering faster than the driver
-    # takes in the purge sent before the command would lose the reply.
-    time.sleep(0.05)
     os.write(m, reply.encode('latin-1'))
 while not os.path.exists(stop) and time.time() < end:
     pump(0.02)
