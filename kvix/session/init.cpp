@@ -7,6 +7,7 @@
 #include "common/fatal_report.h"
 #include "common/lock_files.h"
 #include "common/system_file.h"
+#include "kvix/parser/line_input.h"
 #include "kvix/session/board_data.h"
 #include "kvix/session/board_line.h"
 #include "kvix/session/board_log.h"
@@ -90,6 +91,9 @@ void init() {
   Board().system = common::LoadSystemForKvix();
   ApplySystemSettings(Board().system.record);
   OpenConsoleWindow();
+  // Every wait from here on (the front end's, the login's) sees the line,
+  // the console's keyboard and the session clocks.
+  parser::AttachBoardInput();
   OpenTextStore();
   platform::InstallTerminationSignals();
   dirtyFromEarlierRun = common::LockPresent(common::kDirtyLockFile);

@@ -12,7 +12,6 @@
 #include "kvix/parser/dialogues.h"
 #include "kvix/parser/key_wait.h"
 #include "kvix/parser/line_editor.h"
-#include "kvix/parser/line_input.h"
 #include "kvix/parser/object_lookup.h"
 #include "kvix/session/board_data.h"
 #include "kvix/session/board_line.h"
@@ -74,7 +73,6 @@ void BecomeCurrentUser(std::uint16_t number, common::User&& user) {
 }
 
 void PrepareTerminal() {
-  parser::AttachBoardInput();
   if (Program().linePort != 0) {
     if (SysFlag(common::kSysKeyboardLocked)) {
       CurrentUser().consoleKeyboardLocked = true;

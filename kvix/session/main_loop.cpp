@@ -13,6 +13,7 @@
 #include "kvix/session/program_settings.h"
 #include "kvix/session/quit.h"
 #include "kvix/session/session_end.h"
+#include "kvix/session/session_loop.h"
 #include "kvix/session/startup_output.h"
 #include "kvix/session/termination.h"
 
@@ -38,7 +39,7 @@ int RunBoard(int argc, char** argv) {
   while (true) {
     EndIfTerminationRequested();
     Login();
-    RunSession();
+    RunSessionLoop();
     EndIfTerminationRequested();
     if (Program().sessionState != 2) break;
     ShowStartupText("\nB\x94rjar om...\n");

@@ -7,6 +7,7 @@
 #include "kvix/session/board_line.h"
 #include "kvix/session/local_console.h"
 #include "kvix/session/program_settings.h"
+#include "kvix/terminal/process_output.h"
 
 namespace kvix::session {
 namespace {
@@ -21,6 +22,9 @@ void SetShuttingDown() { shuttingDown = true; }
 void Quit(int exitCode) {
   common::RemoveProgramLockIfOurs();
   if (shuttingDown) std::_Exit(exitCode);
+  // What was said last (a farewell, a clock's message) reaches the caller
+  // before the line is hung up.
+  kvix::terminal::ProcessOutput().DrainOutput();
   if (Program().hangupAtLogout) BoardLine().SetDTR(false);
   RestoreConsole();
   std::exit(exitCode);

@@ -1,27 +1,22 @@
 // kvix/session/session_end.cpp
-//
-// Login and the session loop come with their own modules; until they are
-// wired in, a login greets the caller with the banner and the session ends at
-// once as a normal logout, so the main loop and the exit codes are the real
-// ones.
 #include "kvix/session/session_end.h"
 
 #include "common/lock_files.h"
+#include "kvix/reading/reading_state.h"
+#include "kvix/reading/session_tables.h"
 #include "kvix/session/board_data.h"
 #include "kvix/session/board_log.h"
 #include "kvix/session/command_line.h"
 #include "kvix/session/display_name.h"
+#include "kvix/session/logoff.h"
 #include "kvix/session/program_settings.h"
 #include "kvix/session/session_view.h"
 #include "kvix/session/startup_output.h"
 
 namespace kvix::session {
 
-void LoginUser() { ShowStartupText("\n" + VersionBannerText()); }
-
-void RunSession() { Program().sessionState = 1; }
-
 void EndSession(bool clearDirty) {
+  LogoffUser(true);
   if (Board().textFiles) {
     CloseTextStore();
     OpenTextStore();
@@ -37,6 +32,9 @@ void LogCarrierDrop() {
       NameOf(user, 0, false, "").c_str());
 }
 
-void ResetReadingState() {}
+void ResetReadingState() {
+  reading::ResetReadingSession();
+  reading::ResetSessionTables();
+}
 
 }  // namespace kvix::session
