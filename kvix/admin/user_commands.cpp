@@ -72,18 +72,6 @@ void AskNameAndRealName(std::uint16_t number, common::User& user) {
   }
 }
 
-void EditTerminal(std::uint16_t number, common::User& user, bool isCurrent) {
-  common::UserRecord& r = user.record;
-  term::TerminalSettings settings{r.TermType, r.ScreenLines, r.Charset, r.TermFlags, r.IdleMinutes};
-  parser::LineInput input;
-  const std::string name = number == 0 ? "Default user" : session::NameOf(number, 0, false, "");
-  term::EditTerminalSettings(term::ProcessOutput(), input, {name, settings, user.UserDirty, isCurrent});
-  r.TermType = settings.TermType;
-  r.ScreenLines = settings.ScreenLines;
-  r.Charset = settings.Charset;
-  r.TermFlags = settings.TermFlags;
-  r.IdleMinutes = settings.IdleMinutes;
-}
 
 // One menu item; false when it failed (the menu then pauses before it returns).
 bool RunItem(int item, std::uint16_t number, common::User& user, bool isDefault, bool isCurrent) {
@@ -114,6 +102,19 @@ bool RunItem(int item, std::uint16_t number, common::User& user, bool isDefault,
 }
 
 }  // namespace
+
+void EditTerminal(std::uint16_t number, common::User& user, bool isCurrent) {
+  common::UserRecord& r = user.record;
+  term::TerminalSettings settings{r.TermType, r.ScreenLines, r.Charset, r.TermFlags, r.IdleMinutes};
+  parser::LineInput input;
+  const std::string name = number == 0 ? "Default user" : session::NameOf(number, 0, false, "");
+  term::EditTerminalSettings(term::ProcessOutput(), input, {name, settings, user.UserDirty, isCurrent});
+  r.TermType = settings.TermType;
+  r.ScreenLines = settings.ScreenLines;
+  r.Charset = settings.Charset;
+  r.TermFlags = settings.TermFlags;
+  r.IdleMinutes = settings.IdleMinutes;
+}
 
 void DeleteUser(std::uint16_t user) {
   common::User target = common::LoadUser(user, common::kRecordOnly, GitCapacity());

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/user.h"
+
 namespace kvix::admin {
 
 // "Radera användare": the user's name entry becomes "(name)" for good; the
@@ -18,5 +20,9 @@ void ChangeOwnName();
 // "Ändra användare" (defaultUser false; target nullopt = the current user)
 // and "Ändra defaultanvändare" (defaultUser true).
 void EditUser(bool defaultUser, std::optional<std::uint16_t> target);
+
+// The terminal settings dialogue on `user`'s record (number 0: the default
+// user); the output follows each change when isCurrent. The caller saves.
+void EditTerminal(std::uint16_t number, common::User& user, bool isCurrent);
 
 }  // namespace kvix::admin

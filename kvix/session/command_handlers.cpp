@@ -1,13 +1,79 @@
 // kvix/session/command_handlers.cpp
 #include "kvix/session/command_handlers.h"
 
+#include <cassert>
+#include <optional>
+
+#include "common/user_store.h"
+#include "kvix/admin/flag_editors.h"
+#include "kvix/admin/personal_data.h"
+#include "kvix/admin/user_commands.h"
+#include "kvix/parser/argument_objects.h"
 #include "kvix/parser/command_listing.h"
 #include "kvix/parser/command_table.h"
 #include "kvix/reading/conference_lists.h"
 #include "kvix/reading/conference_navigation.h"
+#include "kvix/session/board_data.h"
+#include "kvix/session/current_user.h"
+#include "kvix/session/password.h"
+#include "kvix/session/program_settings.h"
 #include "kvix/session/session_commands.h"
 
 namespace kvix::session {
+namespace {
+
+constexpr std::uint8_t kOperatorLevel = 9;
+
+common::User& MyUser() { return CurrentUser().user; }
+
+void ChangePasswordCommand(std::uint16_t) {
+  if (ChangePassword(MyUser().record.Password, CurrentUser().number, /*askOld=*/true))
+    MyUser().UserDirty |= common::kUserChanged;
+}
+
+void DeleteUserCommand(std::uint16_t) {
+  int user = -1;
+  if (!parser::getArg("u", {&user}) || user <= 0) return;
+  admin::DeleteUser(static_cast<std::uint16_t>(user));
+}
+
+void ChangeOwnNameCommand(std::uint16_t) { admin::ChangeOwnName(); }
+
+// Row argument 1 is "Ändra defaultanvändare", which takes no user.
+void EditUserCommand(std::uint16_t defaultUser) {
+  if (defaultUser != 0) {
+    admin::EditUser(true, std::nullopt);
+    return;
+  }
+  int user = -1;
+  if (!parser::getArg("U", {&user})) return;
+  admin::EditUser(false, user < 0 ? std::nullopt : std::optional<std::uint16_t>(static_cast<std::uint16_t>(user)));
+}
+
+void EditPersonalDataCommand(std::uint16_t) { admin::EditPersonalData(MyUser(), /*withBirthday=*/true); }
+
+void EditSystemFlagsCommand(std::uint16_t) { admin::EditSystemFlags(); }
+
+// The session user's own settings live in the in-memory record the session
+// writes back; an operator may name another user, whose record is read
+// before the dialogue and written back after it.
+void TerminalCommand(std::uint16_t) {
+  const std::uint16_t me = CurrentUser().number;
+  int user = -1;
+  if (MyUser().record.Level >= kOperatorLevel && !Program().argBuffer.empty()) {
+    if (!parser::getArg("U", {&user})) return;
+  }
+  if (user < 0 || user == me) {
+    admin::EditTerminal(me, MyUser(), /*isCurrent=*/true);
+    return;
+  }
+  const auto number = static_cast<std::uint16_t>(user);
+  common::User other = common::LoadUser(number, common::kRecordOnly, Board().system.record.GitCapacity);
+  admin::EditTerminal(number, other, /*isCurrent=*/false);
+  common::SaveUser(number, other, /*release=*/true);
+}
+
+}  // namespace
 
 void InstallCommandHandlers() {
   struct Binding {
@@ -36,8 +102,19 @@ void InstallCommandHandlers() {
       {"sluta", LogoutCommand},
       {"b\x94rja", LogoutCommand},
       {"shutdown", LogoutCommand},
+      {"\x84ndra l\x94senord", ChangePasswordCommand},
+      {"radera anv\x84ndare", DeleteUserCommand},
+      {"\x84ndra namn", ChangeOwnNameCommand},
+      {"\x84ndra anv\x84ndare", EditUserCommand},
+      {"\x84ndra defaultanv\x84ndare", EditUserCommand},
+      {"\x84ndra personuppgifter", EditPersonalDataCommand},
+      {"\x84ndra systemflaggor", EditSystemFlagsCommand},
+      {"\x84ndra terminal", TerminalCommand},
   };
-  for (const Binding& b : kBindings) parser::SetHandler(b.matchName, b.handler);
+  for (const Binding& b : kBindings) {
+    [[maybe_unused]] const bool found = parser::SetHandler(b.matchName, b.handler);
+    assert(found && "every binding names a row of the command table");
+  }
 }
 
 }  // namespace kvix::session
