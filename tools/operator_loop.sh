@@ -37,12 +37,26 @@ running_pid() {
 
 if [ "${1:-}" = "--stop" ]; then
   if pid=$(running_pid); then
-    # The whole process group: the loop and whichever program runs now, so a
-    # session ends through its own exit path and saves what it holds.
+    # The loop and whichever program runs now, so a session ends through its
+    # own exit path and saves what it holds. The loop alone would not do: the
+    # shell runs its trap only once the program in the foreground has ended.
+    # The whole process group only when the loop leads it; otherwise the
+    # group is the caller's (a script or a terminal that started the loop).
+    # ("kill -TERM -- -N" is not understood by every sh: no "--" here.)
     pgid=$(ps -o pgid= -p "$pid" | tr -d ' ')
-    kill -TERM -- "-$pgid" 2>/dev/null || kill -TERM "$pid"
+    if [ "$pgid" = "$pid" ]; then
+      kill -TERM "-$pgid" 2>/dev/null || kill -TERM "$pid"
+    else
+      kill -TERM "$pid" $(ps -o pid= --ppid "$pid") 2>/dev/null
+    fi
     i=0
-    while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+    while [ -f "$PIDFILE" ] && kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+    if [ -f "$PIDFILE" ] && kill -0 "$pid" 2>/dev/null; then
+      # Its line driver stays: stopping it now would cut off a session that
+      # is still saving.
+      say "The board (pid $pid) has not stopped yet; try again." >&2
+      exit 1
+    fi
     say "The board has stopped."
   else
     say "No board is running in $KVIX."
