@@ -1,0 +1,164 @@
+// benchmarks/session/session_bench.cpp: how long a caller waits in a board
+// session on a full store (500 users, 200 conferences, 60 000 texts): from
+// the password to the first prompt, and from RETURN to the next prompt for
+// "lista nyheter" and "nästa möte", over a real line (lined on loopback,
+// kvix -p1 -b38400). The targets are 20 ms and 5 ms.
+//
+// Every figure is the caller's own wall clock (manual time): the board's
+// start, the dialling and the hang-up of each call are outside it. The store
+// is built once into a cache (KVIX_BENCH_CACHE, else the build directory)
+// and copied to a scratch directory per run, so logins never change it.
+//
+// Run: cmake --build <build> --target session_bench && <build>/bin/session_bench
+//      (or the target session_bench_run).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "benchmarks/session/bench_call.h"
+#include "benchmarks/session/bench_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+fs::path Bin(const char* name) { return fs::path(BBS_BINARY_DIR) / "bin" / name; }
+
+// The login prompts come in the 7-bit Swedish set, before the user's own.
+constexpr char kNamePrompt[] = "Anv{ndarnamn: ";
+constexpr char kPasswordPrompt[] = "L|senord    : ";
+constexpr char kListNews[] = "lista nyheter";
+constexpr char kNextConference[] = "n\x84sta m\x94te";
+
+// One scratch copy of the cached store with lined serving it, for the run.
+class Board {
+ public:
+  static Board* Get() {
+    static Board* board = [] {
+      auto* b = new Board();
+      if (!b->Open()) {
+        delete b;
+        return static_cast<Board*>(nullptr);
+      }
+      return b;
+    }();
+    return board;
+  }
+  ~Board() {
+    driver_.reset();
+    std::error_code ignored;
+    fs::remove_all(work_, ignored);
+  }
+  const fs::path& Work() const { return work_; }
+  const fs::path& Store() const { return store_; }
+  std::uint16_t Port() const { return driver_->TcpPort(); }
+
+ private:
+  bool Open() {
+    const char* cacheEnv = std::getenv("KVIX_BENCH_CACHE");
+    const fs::path cacheRoot = cacheEnv ? fs::path(cacheEnv) : fs::path(BBS_BINARY_DIR) / "benchmarks/session/cache";
+    const auto cached = bench::CachedStore(cacheRoot, Bin("kvixsetup"));
+    if (!cached) return false;
+    std::random_device random;
+    work_ = fs::temp_directory_path() / ("kvix-session-bench-" + std::to_string(random()));
+    store_ = work_ / "board";
+    std::error_code ec;
+    fs::create_directories(work_, ec);
+    fs::copy(*cached, store_, fs::copy_options::recursive, ec);
+    if (ec) {
+      std::fprintf(stderr, "could not copy the store: %s\n", ec.message().c_str());
+      return false;
+    }
+    driver_.emplace(store_, Bin("lined"));
+    if (!driver_->Start()) {
+      std::fprintf(stderr, "lined did not start for %s\n", store_.c_str());
+      return false;
+    }
+    return true;
+  }
+  fs::path work_, store_;
+  std::optional<bench::LineDriver> driver_;
+};
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// Dials in and gives the name; returns at the password prompt.
+bool ReachPassword(bench::BoardCall& call) {
+  return call.DialAndStart({"-p1", "-b38400"}) && call.WaitFor(kNamePrompt) &&
+         (call.Send(std::string(bench::kBenchUserName) + "\r"), call.WaitFor(kPasswordPrompt));
+}
+
+// Seconds from the password's RETURN to the first prompt.
+std::optional<double> LogIn(bench::BoardCall& call, std::string* prompt) {
+  if (!ReachPassword(call)) return std::nullopt;
+  call.Send(bench::kBenchPassword);
+  const Clock::time_point sent = Clock::now();
+  call.Send("\r");
+  if (!call.WaitForPrompt(10000, prompt)) return std::nullopt;
+  return Seconds(sent);
+}
+
+void Fail(benchmark::State& state, const bench::BoardCall& call, const char* what) {
+  const std::string message = std::string(what) + "; the board sent: \"" + call.Unconsumed().substr(0, 400) + "\"";
+  state.SkipWithError(message.c_str());
+}
+
+void BM_FirstPromptAfterPassword(benchmark::State& state) {
+  Board* board = Board::Get();
+  if (!board) return state.SkipWithError("no store or no line driver");
+  std::string prompt;
+  for (auto _ : state) {
+    bench::BoardCall call(board->Work(), board->Store(), Bin("kvix"), board->Port());
+    const auto took = LogIn(call, &prompt);
+    if (!took) return Fail(state, call, "no prompt after the password");
+    state.SetIterationTime(*took);
+    call.HangUp();
+  }
+  state.SetLabel(prompt);
+}
+
+// One call; each iteration types the command, waits for its echo, then
+// times RETURN to the next prompt.
+void RunCommand(benchmark::State& state, const char* name, const std::string& typed, const char* mustShow) {
+  Board* board = Board::Get();
+  if (!board) return state.SkipWithError("no store or no line driver");
+  bench::BoardCall call(board->Work(), board->Store(), Bin("kvix"), board->Port());
+  if (!LogIn(call, nullptr)) return Fail(state, call, "no prompt after the password");
+  std::string prompt;
+  bool first = true;
+  for (auto _ : state) {
+    call.Send(typed);
+    if (!call.WaitFor(typed)) return Fail(state, call, "the command was not echoed");
+    const Clock::time_point sent = Clock::now();
+    call.Send("\r");
+    if (!call.WaitForPrompt(10000, &prompt)) return Fail(state, call, "no prompt after the command");
+    state.SetIterationTime(Seconds(sent));
+    if (first) {
+      // What the caller saw the first time, kept for a look when a figure surprises.
+      std::ofstream(board->Work() / ("reply-" + std::string(name) + ".txt"), std::ios::binary) << call.LastReply();
+      first = false;
+    }
+    if (mustShow && call.LastReply().find(mustShow) == std::string::npos)
+      return Fail(state, call, "the command did not answer as expected");
+  }
+  state.SetLabel(prompt);
+}
+
+void BM_ListNews(benchmark::State& state) { RunCommand(state, "lista-nyheter", kListNews, "Totalt "); }
+void BM_NextConference(benchmark::State& state) { RunCommand(state, "nasta-mote", kNextConference, nullptr); }
+
+BENCHMARK(BM_FirstPromptAfterPassword)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ListNews)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_NextConference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+
+}  // namespace
+
+BENCHMARK_MAIN();
