@@ -78,6 +78,24 @@ class TelnetCaller {
       Pump(until);
     }
   }
+  // As WaitFor, for whichever of two texts arrives first; 0 or 1 tells
+  // which, -1 neither before the timeout.
+  int WaitForEither(std::string_view a, std::string_view b, int timeoutMs) {
+    const platform::Deadline until = platform::Deadline::After(static_cast<std::uint64_t>(timeoutMs));
+    while (true) {
+      const std::size_t atA = text_.find(a, consumed_), atB = text_.find(b, consumed_);
+      if (atA != std::string::npos && (atB == std::string::npos || atA <= atB)) {
+        consumed_ = atA + a.size();
+        return 0;
+      }
+      if (atB != std::string::npos) {
+        consumed_ = atB + b.size();
+        return 1;
+      }
+      if (closed_ || until.Expired()) return -1;
+      Pump(until);
+    }
+  }
   bool WaitClosed(int timeoutMs) {
     const platform::Deadline until = platform::Deadline::After(static_cast<std::uint64_t>(timeoutMs));
     while (!closed_ && !until.Expired()) Pump(until);
