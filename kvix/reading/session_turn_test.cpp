@@ -37,7 +37,8 @@ class SessionTurnTest : public SessionStoreTest {
 
 TEST_F(SessionTurnTest, TiesAreListedAndResolvedByNumberOrGivenUp) {
   Start(FlagBit(common::UserFlag::kSerious));
-  std::string seen = Turn("\x84 l\r3\r2\r");
+  // 3 is out of range and asked again; 1 ("Ändra lapp") is still unbuilt.
+  std::string seen = Turn("\x84 l\r3\r1\r");
   EXPECT_TRUE(Has(seen, "  1) \x8Endra lapp")) << seen;
   EXPECT_TRUE(Has(seen, "  2) \x8Endra l\x94senord")) << seen;
   EXPECT_TRUE(Has(seen, "Flertydigt. V\x84lj 1-2 eller ge nytt kommando: ")) << seen;
