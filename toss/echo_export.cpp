@@ -11,6 +11,9 @@
 namespace toss {
 namespace {
 
+// Exported marks held before the packets are flushed and the marks written.
+constexpr std::size_t kMarksPerWrite = 256;
+
 std::string Printf(const char* format, auto... args) {
   char buf[128];
   std::snprintf(buf, sizeof buf, format, args...);
@@ -79,6 +82,7 @@ void EchoExporter::ScanAreas() {
     }
     const std::vector<std::uint16_t> list = ctx_.store.ReadTextList(c);
     ExportConference(c, list);
+    WriteMarks();  // the last-exported position must not pass texts still unsent
     ctx_.store.WriteConference(area.conference, c);
   }
   ctx_.seenBy.clear();
@@ -102,10 +106,19 @@ void EchoExporter::ExportConference(common::ConferenceRecord& c,
     // The MSGID goes out under the area's own address; the text keeps that
     // address so a rebuilt MSGID index finds the same key.
     h.TextAka = static_cast<std::uint8_t>(ctx_.areas.Current()->akaIndex);
-    ctx_.store.WriteHeader(index, h);
+    ctx_.store.HoldHeader(index, h);
     BuildEchoMessage(index, h, c);
+    if (ctx_.store.HeldHeaderCount() >= kMarksPerWrite) WriteMarks();
   }
   c.ExportMark = c.ConfTexts;
+}
+
+// A text's mark reaches its file only after the packet bytes that carry
+// it: a run killed in between sends the text again next time instead of
+// losing it.
+void EchoExporter::WriteMarks() {
+  if (ctx_.packets) ctx_.packets->FlushPackets();
+  ctx_.store.WriteHeldHeaders();
 }
 
 void EchoExporter::BuildEchoMessage(std::uint16_t index, const common::TextHeader& h,

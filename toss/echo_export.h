@@ -3,6 +3,9 @@
 // conference it was written to, in the run that first finds it; its
 // exported flag (FidoAttr 0008h) keeps later runs from sending it again.
 // Texts imported from FidoNet and deleted texts are never exported.
+// A text is marked exported on file only once the packet bytes carrying it
+// are written, and a conference's last-exported position only once all its
+// marks are: a run ended at any point loses no text (it may send some again).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +31,7 @@ class EchoExporter {
 
  private:
   bool SelectOutTable(int charset);
+  void WriteMarks();
 
   TossContext& ctx_;
   std::vector<bool> exportedThisRun_;

@@ -64,6 +64,13 @@ std::string PacketWriter::PacketName(std::uint32_t number) const {
   return outbound_ + name;
 }
 
+std::unique_ptr<char[]> PacketWriter::GiveBuffer(std::FILE* f) {
+  auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  errno = 0;
+  if (std::setvbuf(f, buffer.get(), _IOFBF, kBufferSize) != 0) Fail("PacketFor", "setvbuf");
+  return buffer;
+}
+
 std::uint32_t PacketWriter::NewPacketNumber() {
   auto number = static_cast<std::uint32_t>(std::time(nullptr));
   if (number <= lastNumber_) number = lastNumber_ + 1;
@@ -74,6 +81,7 @@ std::uint32_t PacketWriter::NewPacketNumber() {
     if (fresh_ != nullptr) break;
     if (errno != EEXIST) Fail("PacketFor", "fopen");
   }
+  freshBuffer_ = GiveBuffer(fresh_);
   lastNumber_ = number;
   created_.insert(number);
   return number;
@@ -92,14 +100,17 @@ std::FILE* PacketWriter::PacketFor(std::uint32_t number) {
     cache_.pop_back();
   }
   std::FILE* f = nullptr;
+  std::unique_ptr<char[]> buffer;
   if (fresh_ != nullptr) {
     f = std::exchange(fresh_, nullptr);
+    buffer = std::move(freshBuffer_);
   } else {
     errno = 0;
     f = std::fopen(PacketName(number).c_str(), "ab");
     if (f == nullptr) Fail("PacketFor", "fopen");
+    buffer = GiveBuffer(f);
   }
-  cache_.insert(cache_.begin(), Open{number, f});
+  cache_.insert(cache_.begin(), Open{number, f, std::move(buffer)});
   return f;
 }
 

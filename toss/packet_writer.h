@@ -7,11 +7,15 @@
 //     left behind is never truncated: the number steps on until it is free.
 //  3. After CloseAllPackets every packet of the run ends with exactly one
 //     two-byte terminator and no link holds a packet number.
+//  4. Each open packet writes through a 64 KiB buffer of its own; what it
+//     holds reaches the file at FlushPackets, when the packet leaves the
+//     cache, and at CloseAllPackets.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,10 +53,13 @@ class PacketWriter {
   std::string PacketName(std::uint32_t number) const;
 
  private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
   struct Open {
     std::uint32_t number;
     std::FILE* file;
+    std::unique_ptr<char[]> buffer;  // the file's stdio buffer, freed after the close
   };
+  static std::unique_ptr<char[]> GiveBuffer(std::FILE* f);
   std::FILE* PacketFor(std::uint32_t number);
   std::uint32_t NewPacketNumber();
 
@@ -62,6 +69,7 @@ class PacketWriter {
   std::unordered_set<std::uint32_t> created_;
   std::uint32_t lastNumber_ = 0;
   std::FILE* fresh_ = nullptr;  // the file NewPacketNumber created, until used
+  std::unique_ptr<char[]> freshBuffer_;
 };
 
 }  // namespace toss

@@ -33,6 +33,12 @@ constexpr std::uint32_t kGitDeleted = 0x80000000u;
 // Bytes held back per file before they are written: a few system calls per
 // packet instead of several per text.
 constexpr std::size_t kWriteBehind = 64 * 1024;
+// Bytes of the header or body file fetched at once for reading: a scan
+// walks both files forward, a few texts apart.
+constexpr std::size_t kReadWindow = 64 * 1024;
+// Held marks this many records apart or closer go back in one write,
+// together with the records between them as the file has them now.
+constexpr std::size_t kMarkGap = 16;
 
 void FlushStream(Stream& s, const char* routine) {
   errno = 0;
@@ -88,6 +94,9 @@ void Store::OpenTexts() {
 
 void Store::CloseTexts() {
   if (TextsOpen()) FlushTexts();
+  heldMarks_.clear();
+  headerWindow_.clear();
+  bodyWindow_.clear();
   for (auto* s : {&headers_, &bodies_, &replySpill_}) {
     if (!s->has_value()) continue;
     common::Fclose(std::move(**s));
@@ -108,6 +117,7 @@ void Store::FlushBodies() {
   common::Fwrite(*bodies_, AsBytes(heldBodies_));
   FlushStream(*bodies_, "FlushBodies");
   heldBodies_.clear();
+  bodyWindow_.clear();
 }
 
 void Store::FlushReplySpill() {
@@ -125,6 +135,7 @@ void Store::FlushHeaders() {
   common::Fwrite(*headers_, heldHeaders_);
   FlushStream(*headers_, "FlushHeaders");
   heldHeaders_.clear();
+  headerWindow_.clear();  // it may hold what the file had there before
 }
 
 void Store::AppendBody(std::string_view body) {
@@ -155,10 +166,39 @@ common::TextHeader Store::ReadHeader(std::uint16_t index) {
     const auto at = heldHeaders_.begin() +
                     static_cast<std::ptrdiff_t>((index - heldFirst_) * common::kTextHeaderSize);
     std::copy_n(at, raw.size(), raw.begin());
+  } else if (const std::byte* at = HeaderInWindow(index)) {
+    std::copy_n(at, raw.size(), raw.begin());
   } else {
-    common::fGet(*headers_, raw, index);
+    common::fGet(*headers_, raw, index);  // reports the missing record
   }
   return common::DecodeTextHeader(raw);
+}
+
+const std::byte* Store::HeaderInWindow(std::uint16_t index) {
+  constexpr std::size_t size = common::kTextHeaderSize;
+  const auto covers = [&] {
+    return index >= headerWindowFirst_ &&
+           static_cast<std::size_t>(index - headerWindowFirst_) < headerWindow_.size() / size;
+  };
+  if (!covers()) {
+    headerWindow_.resize(kReadWindow / size * size);
+    common::Fseek(*headers_, static_cast<std::int64_t>(index) * size, SeekOrigin::kStart);
+    const std::size_t got = headers_->Read(headerWindow_);
+    headerWindow_.resize(got - got % size);
+    headerWindowFirst_ = index;
+    for (const auto& [at, rec] : heldMarks_) PatchHeaderWindow(at, rec);
+    if (!covers()) return nullptr;
+  }
+  return headerWindow_.data() + (index - headerWindowFirst_) * size;
+}
+
+void Store::PatchHeaderWindow(std::uint16_t index, std::span<const std::byte> record) {
+  constexpr std::size_t size = common::kTextHeaderSize;
+  if (index < headerWindowFirst_ || static_cast<std::size_t>(index - headerWindowFirst_) >= headerWindow_.size() / size)
+    return;
+  std::copy(record.begin(), record.end(),
+            headerWindow_.begin() +
+                static_cast<std::ptrdiff_t>((index - headerWindowFirst_) * size));
 }
 
 void Store::WriteHeader(std::uint16_t index, const common::TextHeader& header) {
@@ -172,6 +212,50 @@ void Store::WriteHeader(std::uint16_t index, const common::TextHeader& header) {
   }
   FlushReplySpill();  // the header may point into it
   common::fPut(*headers_, rec, index);
+  PatchHeaderWindow(index, rec);
+  std::erase_if(heldMarks_, [&](const auto& m) { return m.first == index; });
+}
+
+void Store::HoldHeader(std::uint16_t index, const common::TextHeader& header) {
+  const std::size_t held = heldHeaders_.size() / common::kTextHeaderSize;
+  if (index >= heldFirst_ && index < heldFirst_ + held) {
+    WriteHeader(index, header);  // a new text: it goes out behind its body anyway
+    return;
+  }
+  const auto rec = common::EncodeTextHeader(header);
+  heldMarks_.emplace_back(index, rec);
+  PatchHeaderWindow(index, rec);
+}
+
+void Store::WriteHeldHeaders() {
+  if (heldMarks_.empty()) return;
+  constexpr std::size_t size = common::kTextHeaderSize;
+  FlushReplySpill();  // the headers may point into it
+  // Stable: of two marks for one text the later one is written last.
+  std::stable_sort(heldMarks_.begin(), heldMarks_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::byte> run;
+  for (std::size_t i = 0; i < heldMarks_.size();) {
+    std::size_t j = i + 1;
+    while (j < heldMarks_.size() && 
+           static_cast<std::size_t>(heldMarks_[j].first - heldMarks_[j - 1].first) <= kMarkGap) ++j;
+    const std::uint16_t first = heldMarks_[i].first;
+    run.resize((heldMarks_[j - 1].first - first + 1u) * size);
+    common::Fseek(*headers_, static_cast<std::int64_t>(first) * size, SeekOrigin::kStart);
+    if (headers_->Read(run) == run.size()) {
+      for (std::size_t k = i; k < j; ++k)
+        std::copy(heldMarks_[k].second.begin(), heldMarks_[k].second.end(),
+                  run.begin() + static_cast<std::ptrdiff_t>((heldMarks_[k].first - first) * size));
+      common::Fseek(*headers_, static_cast<std::int64_t>(first) * size, SeekOrigin::kStart);
+      common::Fwrite(*headers_, run);
+    } else {
+      for (std::size_t k = i; k < j; ++k)
+        common::fPut(*headers_, heldMarks_[k].second, heldMarks_[k].first);
+    }
+    i = j;
+  }
+  FlushStream(*headers_, "WriteHeldHeaders");
+  heldMarks_.clear();
 }
 
 std::string Store::ReadBody(const common::TextHeader& header, std::size_t offset,
@@ -179,12 +263,18 @@ std::string Store::ReadBody(const common::TextHeader& header, std::size_t offset
   if (header.BodyPos == common::kInvalidBodyPos || offset >= header.BodyLength) return {};
   FlushBodies();
   const std::size_t n = std::min<std::size_t>(max, header.BodyLength - offset);
-  std::string body(n, '\0');
-  common::Fseek(*bodies_, static_cast<std::int64_t>(header.BodyPos + offset), SeekOrigin::kStart);
-  const std::size_t got =
-      bodies_->Read(std::span(reinterpret_cast<std::byte*>(body.data()), body.size()));
-  body.resize(got);
-  return body;
+  const std::uint64_t from = std::uint64_t{header.BodyPos} + offset;
+  if (from < bodyWindowPos_ || from + n > bodyWindowPos_ + bodyWindow_.size()) {
+    bodyWindow_.resize(std::max(kReadWindow, n));
+    common::Fseek(*bodies_, static_cast<std::int64_t>(from), SeekOrigin::kStart);
+    const std::size_t got = bodies_->Read(
+        std::span(reinterpret_cast<std::byte*>(bodyWindow_.data()), bodyWindow_.size()));
+    bodyWindow_.resize(got);
+    bodyWindowPos_ = from;
+  }
+  const std::size_t at = static_cast<std::size_t>(from - bodyWindowPos_);
+  if (at >= bodyWindow_.size()) return {};  // past the end of the file
+  return bodyWindow_.substr(at, n);
 }
 
 void Store::AddComment(std::uint16_t parent, std::uint16_t comment) {

@@ -16,6 +16,13 @@
 //     point there, so a header on disk never names bytes that are not. Reads
 //     through the Store see the held-back bytes; FlushTexts and CloseTexts
 //     write them all.
+//  5. Headers changed by HoldHeader (the scan's exported marks) stay in
+//     memory until WriteHeldHeaders, which the caller runs only once the
+//     packets holding those texts are written; CloseTexts drops what is
+//     still held, so a run ended early sends such a text again rather than
+//     marking a text it never sent.
+//  6. Headers and bodies of texts already on file are read through windows
+//     of 64 KiB, kept equal to the file plus the held changes.
 #pragma once
 
 #include <array>
@@ -23,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/conference_record.h"
@@ -69,6 +77,10 @@ class Store {
 
   common::TextHeader ReadHeader(std::uint16_t index);
   void WriteHeader(std::uint16_t index, const common::TextHeader& header);
+  // Changes the header in memory only; see invariant 5.
+  void HoldHeader(std::uint16_t index, const common::TextHeader& header);
+  std::size_t HeldHeaderCount() const { return heldMarks_.size(); }
+  void WriteHeldHeaders();
   std::string ReadBody(const common::TextHeader& header, std::size_t offset, std::size_t max);
 
   common::ConferenceRecord ReadConference(std::uint16_t number);
@@ -93,12 +105,19 @@ class Store {
   void FlushBodies();
   void FlushReplySpill();
   void FlushHeaders();
+  const std::byte* HeaderInWindow(std::uint16_t index);
+  void PatchHeaderWindow(std::uint16_t index, std::span<const std::byte> record);
 
   std::optional<common::Stream> headers_, bodies_, replySpill_;
   std::string heldBodies_;          // the last bytes of the body file, not yet written
   std::uint64_t bodyEnd_ = 0;       // the body file's length with heldBodies_
   std::vector<std::byte> heldHeaders_;  // headers from index heldFirst_ on, not yet written
   std::uint16_t heldFirst_ = 0;
+  std::vector<std::pair<std::uint16_t, common::TextHeaderBytes>> heldMarks_;  // in call order
+  std::vector<std::byte> headerWindow_;  // records from headerWindowFirst_ on, as on file
+  std::uint16_t headerWindowFirst_ = 0;
+  std::string bodyWindow_;  // body file bytes from bodyWindowPos_ on
+  std::uint64_t bodyWindowPos_ = 0;
   bool replySpillWritten_ = false;  // written to since its last flush
   std::optional<common::TossLinkSpool> linkSpool_;
   std::optional<common::Stream> confHead_, confMsg_;
