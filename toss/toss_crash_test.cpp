@@ -221,7 +221,8 @@ struct Call {
 // `toss TOSS` in the store; with a kill call: SIGKILL on its entry (strace
 // counts each name on its own); killAfter > 0: SIGKILL after that many
 // milliseconds. tracePath, when given, gets the changing calls.
-int RunToss(const fs::path& dir, const Call& kill, long killAfter = 0, const fs::path& tracePath = {}) {
+int RunToss(const fs::path& dir, const Call& kill, long killAfter = 0, const fs::path& tracePath = {},
+            const std::string& command = "TOSS") {
   std::string prefix;
   if (kill.occurrence > 0) {
     prefix = "strace -qq -o /dev/null -e trace=" + kill.name + " -e inject=" + kill.name +
@@ -237,7 +238,7 @@ int RunToss(const fs::path& dir, const Call& kill, long killAfter = 0, const fs:
   const std::string noLeakCheck =
       prefix.rfind("strace", 0) == 0 ? "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " : "";
   return Shell("cd " + Quote(dir) + " && KVIX=" + Quote(dir) + " " + noLeakCheck + prefix +
-               Quote(Program("toss")) + " TOSS >>toss.out 2>&1");
+               Quote(Program("toss")) + " " + command + " >>toss.out 2>&1");
 }
 
 bool StraceWorks() {
@@ -340,6 +341,44 @@ std::string Unforwarded(const fs::path& dir) {
   return problems.str();
 }
 
+// Turns every stored text into one written here, so a scan exports it.
+void MakeTextsLocal(const fs::path& dir) {
+  std::string headers = ReadFile(dir / "dat/msghdr.dat");
+  for (std::size_t at = 0; at + common::kTextHeaderSize <= headers.size(); at += common::kTextHeaderSize) {
+    common::TextHeaderBytes raw{};
+    std::copy_n(AsBytes(headers).begin() + static_cast<std::ptrdiff_t>(at), raw.size(), raw.begin());
+    common::TextHeader h = common::DecodeTextHeader(raw);
+    h.TextFlags = static_cast<std::uint8_t>(h.TextFlags & ~common::kTextImported);
+    const auto encoded = common::EncodeTextHeader(h);
+    headers.replace(at, encoded.size(), reinterpret_cast<const char*>(encoded.data()), encoded.size());
+  }
+  WriteFile(dir / "dat/msghdr.dat", headers);
+}
+
+std::string AllOutbound(const fs::path& dir) {
+  std::string all;
+  for (const auto& e : fs::directory_iterator(dir / "outbound")) all += ReadFile(e.path());
+  return all;
+}
+
+// Every live text of the echo conference in an outbound packet at least
+// once, by the MSGID the scan gives it.
+std::string Unexported(const fs::path& dir) {
+  const std::string all = AllOutbound(dir);
+  const std::string headers = ReadFile(dir / "dat/msghdr.dat");
+  std::ostringstream problems;
+  for (const StoredText& t : EchoTexts(dir)) {
+    common::TextHeaderBytes raw{};
+    std::copy_n(AsBytes(headers).begin() + static_cast<std::ptrdiff_t>(t.index * common::kTextHeaderSize),
+                raw.size(), raw.begin());
+    char msgid[48];
+    std::snprintf(msgid, sizeof msgid, "\x01MSGID: 2:201/100 %08x\r",
+                  static_cast<unsigned>(common::DecodeTextHeader(raw).Gn));
+    if (all.find(msgid) == std::string::npos) problems << " '" << t.subject << "';";
+  }
+  return problems.str();
+}
+
 bool PacketsLeft(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir / "inbound"))
     if (e.path().extension() == ".PKT") return true;
@@ -421,6 +460,49 @@ class TossCrashTest : public ::testing::Test {
 
   fs::path root_;
 };
+
+// The scan's side of it: a kill anywhere in a scan, and the next scan to the
+// end has sent every local text; a scan after that sends nothing more.
+TEST_F(TossCrashTest, EveryKillPointOfAScanLeavesEachTextSentOrUnmarked) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  const fs::path stored = Fresh("stored");
+  ASSERT_EQ(RunToss(stored, {}), 0);
+  MakeTextsLocal(stored);
+  for (const auto& e : fs::directory_iterator(stored / "outbound")) fs::remove_all(e.path());
+  const auto copy = [&](const std::string& name) {
+    const fs::path dir = root_ / name;
+    fs::remove_all(dir);
+    fs::copy(stored, dir, fs::copy_options::recursive);
+    return dir;
+  };
+
+  const fs::path whole = copy("scan-whole");
+  ASSERT_EQ(RunToss(whole, {}, 0, whole / "trace", "SCAN"), 0);
+  ASSERT_EQ(Unexported(whole), "");
+  const Trace trace = ReadTrace(whole / "trace");
+  ASSERT_GT(trace.calls.size(), 0u);
+
+  std::mt19937 random(kPointSeed);
+  std::set<std::size_t> points{0, trace.calls.size() - 1};
+  std::uniform_int_distribution<std::size_t> anyCall(0, trace.calls.size() - 1);
+  while (points.size() < std::min(kRandomPoints, trace.calls.size())) points.insert(anyCall(random));
+  for (std::size_t point : points) {
+    const Call& call = trace.calls[point];
+    SCOPED_TRACE("scan killed at changing call " + std::to_string(point + 1) + " of " +
+                 std::to_string(trace.calls.size()) + " (" + call.name + " #" +
+                 std::to_string(call.occurrence) + ")");
+    const fs::path dir = copy("scan" + std::to_string(point + 1));
+    RunToss(dir, call, 0, {}, "SCAN");
+    RecoverAfterKill(dir);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(RunToss(dir, {}, 0, {}, "SCAN"), 0) << ReadFile(dir / "toss.out");
+    EXPECT_EQ(Unexported(dir), "");
+    const std::string before = AllOutbound(dir);
+    ASSERT_EQ(RunToss(dir, {}, 0, {}, "SCAN"), 0);
+    EXPECT_EQ(AllOutbound(dir).size(), before.size()) << "a second scan sent texts again";
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+}
 
 TEST_F(TossCrashTest, EveryKillPointLeavesEachMessageInTheStoreOrTheInbound) {
   std::mt19937 random(kPointSeed);
