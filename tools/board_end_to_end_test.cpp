@@ -1,0 +1,339 @@
+// The whole board as the sysop starts it: a store made by kvixsetup, the
+// operator loop in a detached tmux session (its pane is the console) with the
+// real lined, hook, kvix and toss on PATH, callers on TCP sockets to the
+// line driver's telnet modem, and keys typed at the console with send-keys.
+// What a test reads on the console comes from tmux capture-pane.
+// Every wait gives up after a few seconds; a lost step fails with the screen
+// or the caller's text, and the fixture stops the loop whatever happened.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/line/descriptor.h"
+#include "platform/line/socket.h"
+#include "platform/process/run_program.h"
+#include "platform/time/deadline.h"
+#include "platform/time/delay.h"
+#include "platform/time/wait.h"
+
+namespace tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWaitMs = 6000;  // the modem rings every 3 s: one missed ring fits
+constexpr const char* kHookBanner = "HOOK version 1.20 (Jun 08 1996)";
+constexpr const char* kHookWaiting = "Waiting for a call";
+constexpr const char* kCommandPrompt = "(Se) tiden = ";  // an empty board has nothing to read
+
+fs::path Binary(const char* name) { return fs::path(BBS_BINARY_DIR) / "bin" / name; }
+fs::path Source(const char* name) { return fs::path(BBS_SOURCE_DIR) / name; }
+
+std::string ReadWhole(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool TmuxAvailable() { return platform::FindProgram("tmux").has_value(); }
+
+std::uint16_t FreeLoopbackPort() {
+  auto s = platform::ListenTcp("127.0.0.1", 0, nullptr);
+  return s ? platform::LocalPort(s->Get()) : 0;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
+  const platform::Deadline until = platform::Deadline::After(static_cast<std::uint64_t>(timeoutMs));
+  while (!done()) {
+    if (until.Expired()) return false;
+    platform::SleepMilliseconds(50);
+  }
+  return true;
+}
+
+// A caller on the telnet port: the text the board sends, with the telnet
+// commands (IAC WILL/WONT/DO/DONT x, IAC SB ... IAC SE) taken out.
+class TelnetCaller {
+ public:
+  explicit TelnetCaller(std::uint16_t port) {
+    if (auto s = platform::ConnectTcp("127.0.0.1", port)) socket_ = std::move(*s);
+  }
+  bool Connected() const { return socket_.IsOpen(); }
+
+  void Send(std::string_view keys) {
+    const platform::Deadline until = platform::Deadline::After(3000);
+    while (!keys.empty() && !closed_ && !until.Expired()) {
+      const auto r = platform::WriteSome(socket_.Get(), std::as_bytes(std::span(keys)));
+      if (r.closed) closed_ = true;
+      keys.remove_prefix(r.bytes);
+      if (r.wouldBlock) platform::SleepMilliseconds(20);
+    }
+  }
+  // True once `text` arrived after what earlier waits consumed.
+  bool WaitFor(std::string_view text, int timeoutMs = kWaitMs) {
+    const platform::Deadline until = platform::Deadline::After(static_cast<std::uint64_t>(timeoutMs));
+    while (true) {
+      if (const std::size_t at = text_.find(text, consumed_); at != std::string::npos) {
+        consumed_ = at + text.size();
+        return true;
+      }
+      if (closed_ || until.Expired()) return false;
+      Pump(until);
+    }
+  }
+  // True once the board has hung up.
+  bool WaitClosed(int timeoutMs = kWaitMs) {
+    const platform::Deadline until = platform::Deadline::After(static_cast<std::uint64_t>(timeoutMs));
+    while (!closed_ && !until.Expired()) Pump(until);
+    return closed_;
+  }
+  void Hangup() {
+    socket_.Reset();
+    closed_ = true;
+  }
+  std::string Unconsumed() const { return text_.substr(consumed_); }
+
+ private:
+  void Pump(const platform::Deadline& until) {
+    if (!platform::WaitReadable(socket_.Get(), until)) return;
+    std::array<char, 4096> buffer{};
+    const auto r = platform::ReadSome(socket_.Get(), std::as_writable_bytes(std::span(buffer)));
+    if (r.closed) closed_ = true;
+    for (std::size_t i = 0; i < r.bytes; ++i) Take(static_cast<unsigned char>(buffer[i]));
+  }
+  void Take(unsigned char c) {
+    constexpr unsigned char kIac = 255, kSb = 250, kSe = 240;
+    switch (state_) {
+      case kText:
+        if (c == kIac) state_ = kCommand;
+        else text_.push_back(static_cast<char>(c));
+        return;
+      case kCommand:
+        if (c == kIac) text_.push_back(static_cast<char>(c));
+        state_ = c >= 251 && c <= 254 ? kOption : c == kSb ? kSub : kText;
+        return;
+      case kOption: state_ = kText; return;
+      case kSub: if (c == kIac) state_ = kSubIac; return;
+      case kSubIac: state_ = c == kSe ? kText : kSub; return;
+    }
+  }
+  enum State { kText, kCommand, kOption, kSub, kSubIac };
+  platform::Descriptor socket_;
+  std::string text_;
+  std::size_t consumed_ = 0;
+  bool closed_ = false;
+  State state_ = kText;
+};
+
+// A fresh store whose telnet port listens on a free loopback port, and the
+// operator loop running on it in its own tmux server.
+class Board {
+ public:
+  Board() {
+    std::random_device random;
+    const std::string tag = std::to_string(random() % 1000000000u);
+    root_ = fs::path(::testing::TempDir()) / ("board_e2e_" + tag);
+    tmuxSocket_ = "board_e2e_" + tag;
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    store_ = root_ / "board";
+    port_ = FreeLoopbackPort();
+    ready_ = port_ != 0 &&
+             platform::RunProgram({Binary("kvixsetup").string(), {"init", store_.string()}}) == 0 &&
+             ListenOn(port_);
+  }
+  ~Board() {
+    if (started_) {
+      Stop();
+      Tmux({"kill-server"});
+    }
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+
+  bool Ready() const { return ready_; }
+  const fs::path& Store() const { return store_; }
+  std::uint16_t Port() const { return port_; }
+
+  // The loop is the pane's program, as a sysop's terminal would run it (the
+  // pane's shell reads this line; our scratch paths hold no quotes).
+  bool Start() {
+    std::string line = "exec env";
+    for (const std::string& setting : Environment()) line += " '" + setting + "'";
+    line += " '" + Source("tools/operator_loop.sh").string() + "'";
+    started_ = Tmux({"new-session", "-d", "-x", "100", "-y", "30", "-s", "board", line}) == 0;
+    return started_;
+  }
+  // operator_loop.sh --stop, as ./bbs stop runs it.
+  int Stop() {
+    std::vector<std::string> words = Environment();
+    words.push_back(Source("tools/operator_loop.sh").string());
+    words.push_back("--stop");
+    return platform::RunProgram({"env", words});
+  }
+
+  std::string Screen() {
+    const fs::path out = root_ / "screen.txt";
+    Tmux({"capture-pane", "-b", "e2e", "-t", "board", ";", "save-buffer", "-b", "e2e", out.string()});
+    return ReadWhole(out);
+  }
+  void Keys(std::vector<std::string> keys) {
+    keys.insert(keys.begin(), {"send-keys", "-t", "board"});
+    Tmux(std::move(keys));
+  }
+
+  bool WaitScreen(const std::function<bool(const std::string&)>& shows) {
+    return WaitUntil([&] { return shows(Screen()); });
+  }
+  bool ScreenHas(std::string_view text) {
+    return WaitScreen([&](const std::string& s) { return s.find(text) != std::string::npos; });
+  }
+  // hook's own screen again, with nothing of the session before it: hook
+  // clears the console when it starts.
+  bool BackAtHook() {
+    return WaitScreen([](const std::string& s) {
+      return s.find(kHookBanner) != std::string::npos && s.find(kHookWaiting) != std::string::npos &&
+             s.find("Incoming call") == std::string::npos && s.find("tiden") == std::string::npos;
+    });
+  }
+  std::string Log() { return ReadWhole(store_ / "log" / "KVIX.LOG"); }
+
+ private:
+  // The programs are found along PATH, the built ones first.
+  std::vector<std::string> Environment() const {
+    const char* path = std::getenv("PATH");
+    return {"KVIX=" + store_.string(), "PATH=" + Binary("").string() + ":" + (path ? path : "")};
+  }
+  int Tmux(std::vector<std::string> words) {
+    words.insert(words.begin(), {"-L", tmuxSocket_, "-f", "/dev/null"});
+    return platform::RunProgram({"tmux", std::move(words)});
+  }
+
+  bool ListenOn(std::uint16_t port) {
+    const fs::path cfg = store_ / "lined.cfg";
+    std::string text = ReadWhole(cfg);
+    const std::size_t at = text.find("port1.listen");
+    if (at == std::string::npos) return false;
+    const std::size_t end = text.find('\n', at);
+    text.replace(at, end == std::string::npos ? std::string::npos : end - at,
+                 "port1.listen = 127.0.0.1:" + std::to_string(port));
+    std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+    return true;
+  }
+
+  fs::path root_, store_;
+  std::string tmuxSocket_;
+  std::uint16_t port_ = 0;
+  bool ready_ = false;
+  bool started_ = false;
+};
+
+struct Step {
+  const char* waitFor;
+  const char* send;
+};
+
+// Answers the board's questions in turn; false (with a failure naming the
+// question) when one of them did not come.
+bool Converse(TelnetCaller& caller, std::initializer_list<Step> steps) {
+  for (const Step& s : steps) {
+    if (!caller.WaitFor(s.waitFor)) {
+      ADD_FAILURE() << "no \"" << s.waitFor << "\" from the board; it sent: \"" << caller.Unconsumed() << "\"";
+      return false;
+    }
+    caller.Send(s.send);
+  }
+  return true;
+}
+
+// The first caller of an empty store registers as the master sysop: name,
+// real name as offered, the password twice, no address, telephone, birthday.
+const std::initializer_list<Step> kFirstCaller = {
+    {"Hell dig o MasterSysop!", ""}, {"Namn: ", "Zez Azod\r"},   {"Riktigt namn: ", "\r"},
+    {"senord: ", "hemlig\r"},        {"Verifiera      : ", "hemlig\r"}, {"Adress (1/3) : ", "\r"},
+    {"Telefon      : ", "\r"},       {"delsedatum : ", "\r"},    {kCommandPrompt, ""}};
+
+// The texts of the login arrive in the 7-bit Swedish set.
+const std::initializer_list<Step> kLogin = {
+    {"Anv{ndarnamn: ", "Zez Azod\r"}, {"L|senord    : ", "hemlig\r"}, {kCommandPrompt, ""}};
+
+const std::initializer_list<Step> kLogout = {{"", "sluta\r"}, {"logga ut? ", "j"}};
+
+TEST(BoardEndToEndTest, CallsLocalLoginAndStopAsTheSysopRunsTheBoard) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  Board board;
+  ASSERT_TRUE(board.Ready());
+  ASSERT_TRUE(board.Start());
+  ASSERT_TRUE(board.ScreenHas(kHookWaiting)) << board.Screen();
+  EXPECT_NE(board.Screen().find(kHookBanner), std::string::npos) << board.Screen();
+  EXPECT_NE(board.Screen().find("F1  - Local login"), std::string::npos) << board.Screen();
+
+  {  // The first caller, from loopback, becomes the sysop and drops the line.
+    TelnetCaller caller(board.Port());
+    ASSERT_TRUE(caller.Connected());
+    ASSERT_TRUE(board.ScreenHas("Incoming call at 38400bps")) << board.Screen();
+    ASSERT_TRUE(Converse(caller, kFirstCaller));
+    caller.Hangup();
+  }
+  ASSERT_TRUE(board.BackAtHook()) << board.Screen();
+  EXPECT_NE(board.Log().find("New user Zez Azod created"), std::string::npos) << board.Log();
+  EXPECT_NE(board.Log().find("logged off by dropping the carrier"), std::string::npos) << board.Log();
+
+  {  // The next call logs in and out; the board hangs up.
+    TelnetCaller caller(board.Port());
+    ASSERT_TRUE(caller.Connected());
+    ASSERT_TRUE(Converse(caller, kLogin));
+    ASSERT_TRUE(Converse(caller, kLogout));
+    EXPECT_TRUE(caller.WaitClosed()) << caller.Unconsumed();
+  }
+  ASSERT_TRUE(board.BackAtHook()) << board.Screen();
+  EXPECT_NE(board.Log().find("User Zez Azod logged off\r\n"), std::string::npos) << board.Log();
+
+  // F1 at hook: a local login on the console, in and out again.
+  board.Keys({"F1"});
+  ASSERT_TRUE(board.ScreenHas("ndarnamn:")) << board.Screen();
+  board.Keys({"Zez Azod", "Enter"});
+  ASSERT_TRUE(board.ScreenHas("senord")) << board.Screen();
+  board.Keys({"hemlig", "Enter"});
+  ASSERT_TRUE(board.ScreenHas("tiden =")) << board.Screen();
+  // At the console the line stays up, so "Sluta" asks nothing.
+  board.Keys({"sluta", "Enter"});
+  ASSERT_TRUE(board.BackAtHook()) << board.Screen();
+
+  // Stopped while a caller is logged in: the session ends through the
+  // board's own exit path and the caller is hung up.
+  TelnetCaller last(board.Port());
+  ASSERT_TRUE(last.Connected());
+  ASSERT_TRUE(Converse(last, kLogin));
+  ASSERT_TRUE(fs::exists(board.Store() / "KVIX.LCK"));
+  EXPECT_EQ(board.Stop(), 0);
+  EXPECT_TRUE(last.WaitClosed()) << last.Unconsumed();
+  // The board ended the session itself; it did not just lose the line when
+  // the driver went away.
+  const std::string log = board.Log();
+  EXPECT_EQ(log.find("dropping the carrier", log.rfind("User Zez Azod logged on")), std::string::npos) << log;
+  for (const char* left : {"KVIX.LCK", "operator_loop.pid", "dirty.lck"})
+    EXPECT_FALSE(fs::exists(board.Store() / left)) << left;
+  EXPECT_EQ(platform::RunProgram({Binary("lined").string(), {"--status", "-d", board.Store().string()}}), 1);
+  EXPECT_EQ(platform::RunProgram({Binary("kvixsetup").string(), {"check", board.Store().string()}}), 0);
+  // Every session reached its logout: no log record still says "connected".
+  const std::string sessions = ReadWhole(board.Store() / "dat" / "lastuser.dat");
+  ASSERT_EQ(sessions.size(), 4u * 22u);
+  for (std::size_t at = 0; at < sessions.size(); at += 22)
+    EXPECT_NE(static_cast<unsigned char>(sessions[at + 8]) | static_cast<unsigned char>(sessions[at + 9]) << 8, 1)
+        << "session " << at / 22;
+}
+
+}  // namespace
+}  // namespace tools
