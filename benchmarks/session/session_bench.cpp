@@ -9,18 +9,24 @@
 // is built once into a cache (KVIX_BENCH_CACHE, else the build directory)
 // and copied to a scratch directory per run, so logins never change it.
 //
+// KVIX_BENCH_KEEP=1 keeps the scratch directory with the board's console
+// output and the first reply of each command.
+//
 // Run: cmake --build <build> --target session_bench && <build>/bin/session_bench
 //      (or the target session_bench_run).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "benchmarks/session/bench_call.h"
 #include "benchmarks/session/bench_store.h"
@@ -37,23 +43,30 @@ constexpr char kNamePrompt[] = "Anv{ndarnamn: ";
 constexpr char kPasswordPrompt[] = "L|senord    : ";
 constexpr char kListNews[] = "lista nyheter";
 constexpr char kNextConference[] = "n\x84sta m\x94te";
+// The news list's last line for the built store: its unread texts and the
+// conferences (and mailbox) that have any, counted from the builder's rules.
+constexpr double kLoginTargetMs = 20;
+constexpr double kCommandTargetMs = 5;
+constexpr char kNewsTotal[] = "Totalt 22262 texter i 135 m\x94ten.";
 
 // One scratch copy of the cached store with lined serving it, for the run.
 class Board {
  public:
   static Board* Get() {
-    static Board* board = [] {
-      auto* b = new Board();
-      if (!b->Open()) {
-        delete b;
-        return static_cast<Board*>(nullptr);
-      }
+    // Ends with the program: lined is stopped and the scratch copy removed.
+    static const std::unique_ptr<Board> board = [] {
+      auto b = std::make_unique<Board>();
+      if (!b->Open()) b.reset();
       return b;
     }();
-    return board;
+    return board.get();
   }
   ~Board() {
     driver_.reset();
+    if (std::getenv("KVIX_BENCH_KEEP")) {
+      std::fprintf(stderr, "the run's store, console and replies are in %s\n", work_.c_str());
+      return;
+    }
     std::error_code ignored;
     fs::remove_all(work_, ignored);
   }
@@ -90,6 +103,29 @@ class Board {
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
+// The caller's waits, for the median and the worst beside the mean: a target
+// is a promise about every prompt, and one slow turn hides in an average.
+class Waits {
+ public:
+  void Add(benchmark::State& state, double seconds) {
+    state.SetIterationTime(seconds);
+    all_.push_back(seconds);
+  }
+  void Report(benchmark::State& state, double targetMs) {
+    if (all_.empty()) return;
+    std::sort(all_.begin(), all_.end());
+    const auto ms = [](double s) { return s * 1000.0; };
+    state.counters["median_ms"] = ms(all_[all_.size() / 2]);
+    state.counters["p90_ms"] = ms(all_[all_.size() * 9 / 10]);
+    state.counters["max_ms"] = ms(all_.back());
+    state.counters["over_target"] =
+        static_cast<double>(std::count_if(all_.begin(), all_.end(), [&](double s) { return ms(s) > targetMs; }));
+  }
+
+ private:
+  std::vector<double> all_;
+};
+
 // Dials in and gives the name; returns at the password prompt.
 bool ReachPassword(bench::BoardCall& call) {
   return call.DialAndStart({"-p1", "-b38400"}) && call.WaitFor(kNamePrompt) &&
@@ -115,13 +151,20 @@ void BM_FirstPromptAfterPassword(benchmark::State& state) {
   Board* board = Board::Get();
   if (!board) return state.SkipWithError("no store or no line driver");
   std::string prompt;
+  Waits waits;
   for (auto _ : state) {
     bench::BoardCall call(board->Work(), board->Store(), Bin("kvix"), board->Port());
     const auto took = LogIn(call, &prompt);
     if (!took) return Fail(state, call, "no prompt after the password");
-    state.SetIterationTime(*took);
+    waits.Add(state, *took);
+    if (state.iterations() == 0)
+      std::ofstream(board->Work() / "reply-login.txt", std::ios::binary) << call.LastReply();
+    // The user asked for the news at login, so the first prompt follows them.
+    if (call.LastReply().find(kNewsTotal) == std::string::npos)
+      return Fail(state, call, "the login did not list the news");
     call.HangUp();
   }
+  waits.Report(state, kLoginTargetMs);
   state.SetLabel(prompt);
 }
 
@@ -133,6 +176,7 @@ void RunCommand(benchmark::State& state, const char* name, const std::string& ty
   bench::BoardCall call(board->Work(), board->Store(), Bin("kvix"), board->Port());
   if (!LogIn(call, nullptr)) return Fail(state, call, "no prompt after the password");
   std::string prompt;
+  Waits waits;
   bool first = true;
   for (auto _ : state) {
     call.Send(typed);
@@ -140,7 +184,7 @@ void RunCommand(benchmark::State& state, const char* name, const std::string& ty
     const Clock::time_point sent = Clock::now();
     call.Send("\r");
     if (!call.WaitForPrompt(10000, &prompt)) return Fail(state, call, "no prompt after the command");
-    state.SetIterationTime(Seconds(sent));
+    waits.Add(state, Seconds(sent));
     if (first) {
       // What the caller saw the first time, kept for a look when a figure surprises.
       std::ofstream(board->Work() / ("reply-" + std::string(name) + ".txt"), std::ios::binary) << call.LastReply();
@@ -149,10 +193,11 @@ void RunCommand(benchmark::State& state, const char* name, const std::string& ty
     if (mustShow && call.LastReply().find(mustShow) == std::string::npos)
       return Fail(state, call, "the command did not answer as expected");
   }
+  waits.Report(state, kCommandTargetMs);
   state.SetLabel(prompt);
 }
 
-void BM_ListNews(benchmark::State& state) { RunCommand(state, "lista-nyheter", kListNews, "Totalt "); }
+void BM_ListNews(benchmark::State& state) { RunCommand(state, "lista-nyheter", kListNews, kNewsTotal); }
 void BM_NextConference(benchmark::State& state) { RunCommand(state, "nasta-mote", kNextConference, nullptr); }
 
 BENCHMARK(BM_FirstPromptAfterPassword)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
