@@ -423,7 +423,10 @@ Trace ReadTrace(const fs::path& path) {
 class TossCrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / "toss_crash_test";
+    // One directory per test: ctest runs the tests side by side.
+    root_ = fs::temp_directory_path() /
+            (std::string("toss_crash_test_") +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
     MakeStore(root_ / "base");
