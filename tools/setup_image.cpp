@@ -154,7 +154,7 @@ std::optional<std::string> ApplySetup(SetupImage& image, std::string_view text) 
   return std::nullopt;
 }
 
-std::optional<std::string> WriteSetupImage(const SettingsWriteLock& lock, const fs::path& dir,
+std::optional<std::string> WriteSetupImage([[maybe_unused]] const SettingsWriteLock& lock, const fs::path& dir,
                                            const SetupImage& before, const SetupImage& after) {
   assert(lock.Held() && "store files are replaced only under the settings lock");
   const bool headsChanged = before.heads.bytes != after.heads.bytes;

@@ -248,8 +248,12 @@ void FossilPort::SetDtr(bool on) {
 
 bool FossilPort::FlushOutput(const Deadline& until) {
   for (;;) {
+    // Carrier first: asking for it reads the driver's reports, and the last
+    // "sent" report may be among them. Looking at the output count before
+    // that would wait for a report already taken and sleep the whole step.
+    const bool carrier = Carrier();
     if (OutputEmpty()) return true;
-    if (!Carrier() || until.Expired()) return false;
+    if (!carrier || until.Expired()) return false;
     WaitDriver(until);
   }
 }
