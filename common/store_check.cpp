@@ -207,7 +207,9 @@ class Checker {
       for (const std::uint16_t i : expectedIn_[n])
         if (!present.contains(i)) Problem(conf + "text " + std::to_string(i) + " missing from its list");
     }
-    if (c.ExportMark != kNoExportMark && c.ExportMark >= c.ConfTexts)
+    // The scan leaves the mark at the list's length ("all exported"), the
+    // settings editor at its last position: both are sound.
+    if (c.ExportMark != kNoExportMark && c.ExportMark > c.ConfTexts)
       Problem(conf + "ExportMark beyond the list");
     const std::size_t rightsBytes = RightsListBytes(c.RightsCount);
     if (!Inside(c.RightsListPos, rightsBytes, *confRights_))

@@ -13,7 +13,7 @@
 //    name is free or starts with "("; a live conference's text list is
 //    strictly ascending, below `TextCount`, holds every live text that names
 //    it as receiver, and lies with its rights list inside its file; no two
-//    live lists share room; `ExportMark` is none or inside the list.
+//    live lists share room; `ExportMark` is none or at most the list length.
 // Nothing is changed and nothing is fatal: a missing or short file is one
 // more problem in the list.
 #pragma once

@@ -93,6 +93,10 @@ TEST_F(StoreCheckTest, DeliberateDamageIsFound) {
        "conference 514: not erased but its name is not in use"},
       {"body file lost", [&](auto& d) { std::filesystem::remove(d / "dat/msgtxt.dat"); },
        "dat/msgtxt.dat: missing"},
+      {"export mark past the end", [&](auto& d) {
+         const auto past = static_cast<std::uint16_t>(Load(513).ConfTexts + 1);
+         Patch(d / "dat/confhead.dat", 513 * 235 + 104, {std::uint8_t(past), std::uint8_t(past >> 8)});
+       }, "conference 513: ExportMark beyond the list"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -108,6 +112,11 @@ TEST_F(StoreCheckTest, DeliberateDamageIsFound) {
     });
     EXPECT_TRUE(named) << problems.front();
   }
+
+  // A finished export scan leaves the mark at the list's length.
+  const auto length = Load(513).ConfTexts;
+  Patch(dir_ / "dat/confhead.dat", 513 * 235 + 104, {std::uint8_t(length), std::uint8_t(length >> 8)});
+  EXPECT_EQ(CheckStore(dir_), std::vector<std::string>{});
 }
 
 }  // namespace
