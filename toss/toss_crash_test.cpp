@@ -498,8 +498,10 @@ TEST_F(TossCrashTest, EveryKillPointOfAScanLeavesEachTextSentOrUnmarked) {
     RunToss(dir, call, 0, {}, "SCAN");
     RecoverAfterKill(dir);
     if (HasFatalFailure()) return;
+    EXPECT_EQ(CheckStore(dir), "");
     ASSERT_EQ(RunToss(dir, {}, 0, {}, "SCAN"), 0) << ReadFile(dir / "toss.out");
     EXPECT_EQ(Unexported(dir), "");
+    EXPECT_EQ(CheckStore(dir), "");
     const std::string before = AllOutbound(dir);
     ASSERT_EQ(RunToss(dir, {}, 0, {}, "SCAN"), 0);
     EXPECT_EQ(AllOutbound(dir).size(), before.size()) << "a second scan sent texts again";
