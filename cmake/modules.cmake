@@ -2,6 +2,15 @@
 # current directory except *_test.cpp and *_main.cpp, and a test program of
 # every *_test.cpp beside it. Files are globbed so that adding a concept
 # means adding its files, nothing else.
+# Tests name their scratch directories after themselves; a temporary
+# directory of each build's own keeps two builds on one machine apart. It is
+# short, because the line driver's sockets live in those directories and a
+# socket path has room for little more than 100 characters.
+string(MD5 bbs_build_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${bbs_build_hash}" 0 8 bbs_build_hash)
+set(BBS_TEST_TMPDIR "/tmp/kvix-${bbs_build_hash}")
+file(MAKE_DIRECTORY "${BBS_TEST_TMPDIR}")
+
 function(bbs_module)
   cmake_parse_arguments(M "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -20,6 +29,7 @@ function(bbs_module)
     target_compile_definitions(${M_NAME}_tests PRIVATE
       BBS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BBS_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${M_NAME}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "BBS_BINARY_DIR=${CMAKE_BINARY_DIR};BBS_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+      PROPERTIES ENVIRONMENT
+        "BBS_BINARY_DIR=${CMAKE_BINARY_DIR};BBS_SOURCE_DIR=${CMAKE_SOURCE_DIR};TMPDIR=${BBS_TEST_TMPDIR};TEST_TMPDIR=${BBS_TEST_TMPDIR}")
   endif()
 endfunction()
