@@ -35,8 +35,12 @@ std::optional<StartupRefusal> ApplyOption(std::span<const std::string_view> args
                                           ProgramSettings& s, std::uint32_t now) {
   const std::string_view option = args[i];
   const char letter = option.size() > 1 ? static_cast<char>(option[1] | 0x20) : '\0';
-  const std::optional<std::uint32_t> value =
+  // A number and whether there was one, rather than an optional: the
+  // compiler's flow analysis loses track of an optional across the cases.
+  const std::optional<std::uint32_t> parsed =
       option.size() > 2 ? ReadWholeUnsigned(option.substr(2)) : std::nullopt;
+  const bool valid = parsed.has_value();
+  const std::uint32_t number = parsed.value_or(0);
   switch (letter) {
     case '?':
       return Refuse("\n" + VersionBannerText() + std::string(kUsageText) + "\n");
@@ -44,8 +48,8 @@ std::optional<StartupRefusal> ApplyOption(std::span<const std::string_view> args
       s.frontEndPort = 1;
       return std::nullopt;
     case 'b':
-      if (!value) return Refuse("Invalid baudrate.\n");
-      s.lineSpeed = *value;
+      if (!valid) return Refuse("Invalid baudrate.\n");
+      s.lineSpeed = number;
       return std::nullopt;
     case 'l':
       return std::nullopt;
@@ -53,13 +57,13 @@ std::optional<StartupRefusal> ApplyOption(std::span<const std::string_view> args
       s.hangupAtLogout = false;
       return std::nullopt;
     case 'p':
-      if (!value || *value > kMaxPort) return Refuse("Invalid port.\n");
-      s.linePort = static_cast<std::uint16_t>(*value);
+      if (!valid || number > kMaxPort) return Refuse("Invalid port.\n");
+      s.linePort = static_cast<std::uint16_t>(number);
       return std::nullopt;
     case 't':
-      if (!value) return Refuse("Invalid time limit.\n");
+      if (!valid) return Refuse("Invalid time limit.\n");
       // Saturates: a limit beyond the clock's range means no limit, not a wrapped one.
-      s.externalLimit = *value > (UINT32_MAX - now) / 60u ? UINT32_MAX : now + *value * 60u;
+      s.externalLimit = number > (UINT32_MAX - now) / 60u ? UINT32_MAX : now + number * 60u;
       return std::nullopt;
     case 'u': {
       const std::string_view name = i + 1 < args.size() ? TrimmedView(args[i + 1]) : "";
