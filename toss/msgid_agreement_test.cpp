@@ -2,15 +2,9 @@
 // it, or a reply that comes back after a repair no longer finds its parent.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <filesystem>
 
-#include "common/file_access.h"
-#include "common/git.h"
 #include "common/msgid_index.h"
-#include "common/name_table.h"
-#include "common/store_repair.h"
-#include "common/system_file.h"
 #include "toss/test_store.h"
 
 namespace toss {
@@ -36,22 +30,6 @@ void SetSecondAkaForArea(TestStore& store) {
   testing::WriteAll(store.dir / "dat/confhead.dat", confs);
 }
 
-void RepairInPlace(const fs::path& dir) {
-  const fs::path back = fs::current_path();
-  fs::current_path(dir);
-  common::File sys = common::Open(common::kSystemFile, common::OpenMode::kReadOnly);
-  std::array<std::byte, common::kSystemRecordSize> raw{};
-  common::Get(sys, raw, 0);
-  common::SystemRecord record = common::DecodeSystem(raw);
-  std::optional<common::Git> git = common::ReadGit(sys, record.GitCapacity);
-  common::Close(std::move(sys));
-  ASSERT_TRUE(git.has_value());
-  const common::NameTable names = common::NameTable::Load();
-  const auto quiet = [](std::string_view) {};
-  common::fixGit(record, *git, names, {quiet, quiet});
-  fs::current_path(back);
-}
-
 TEST(MsgidAgreementTest, TheRepairRebuildsTheKeyTheScanExported) {
   TestStore store("msgid_agreement", {testing::Link(2, 201, 200)});
   SetSecondAkaForArea(store);
@@ -67,7 +45,7 @@ TEST(MsgidAgreementTest, TheRepairRebuildsTheKeyTheScanExported) {
     const std::optional<common::MsgidIndex> mids = common::MidLoad(store.dir / "dat/mid.dat");
     ASSERT_TRUE(mids.has_value());
     EXPECT_EQ(mids->MidFind(hash.crc, hash.sum), 0);
-    RepairInPlace(store.dir);
+    testing::RepairStoreIn(store.dir);
   }
 }
 

@@ -15,7 +15,11 @@
 #include "common/byte_order.h"
 #include "common/conference_record.h"
 #include "common/fido_setup.h"
+#include "common/file_access.h"
+#include "common/git.h"
 #include "common/name_table.h"
+#include "common/store_repair.h"
+#include "common/system_file.h"
 #include "common/system_record.h"
 #include "common/text_header.h"
 #include "common/text_list.h"
@@ -161,6 +165,27 @@ struct TestStore {
     return std::string(reinterpret_cast<const char*>(b.data()), b.size());
   }
 };
+
+// Runs the board's repair on the store in dir, as its next start would.
+inline void RepairStoreIn(const fs::path& dir) {
+  const fs::path back = fs::current_path();
+  fs::current_path(dir);
+  {
+    common::File sys = common::Open(common::kSystemFile, common::OpenMode::kReadOnly);
+    std::array<std::byte, common::kSystemRecordSize> raw{};
+    common::Get(sys, raw, 0);
+    common::SystemRecord record = common::DecodeSystem(raw);
+    std::optional<common::Git> git = common::ReadGit(sys, record.GitCapacity);
+    common::Close(std::move(sys));
+    EXPECT_TRUE(git.has_value());
+    if (git) {
+      const common::NameTable names = common::NameTable::Load();
+      const auto quiet = [](std::string_view) {};
+      common::fixGit(record, *git, names, {quiet, quiet});
+    }
+  }
+  fs::current_path(back);
+}
 
 inline common::FidoLink Link(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
                              std::uint16_t point = 0, std::string password = {}) {

@@ -43,6 +43,7 @@
 #include "common/system_record.h"
 #include "common/text_header.h"
 #include "common/text_list.h"
+#include "toss/test_store.h"
 
 namespace toss {
 namespace {
@@ -256,21 +257,7 @@ std::string CheckStore(const fs::path& dir) {
 void RecoverAfterKill(const fs::path& dir) {
   fs::remove(dir / "KVIX.LCK");
   if (!fs::exists(dir / "dirty.lck")) return;
-  const fs::path back = fs::current_path();
-  fs::current_path(dir);
-  {
-    common::File sys = common::Open(common::kSystemFile, common::OpenMode::kReadOnly);
-    std::array<std::byte, common::kSystemRecordSize> raw{};
-    common::Get(sys, raw, 0);
-    common::SystemRecord record = common::DecodeSystem(raw);
-    std::optional<common::Git> git = common::ReadGit(sys, record.GitCapacity);
-    common::Close(std::move(sys));
-    ASSERT_TRUE(git.has_value());
-    const common::NameTable names = common::NameTable::Load();
-    const auto quiet = [](std::string_view) {};
-    common::fixGit(record, *git, names, {quiet, quiet});
-  }
-  fs::current_path(back);
+  toss::testing::RepairStoreIn(dir);
   fs::remove(dir / "dirty.lck");
 }
 
