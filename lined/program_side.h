@@ -31,7 +31,7 @@ class DriverLog;
 class LineEnd {
  public:
   virtual ~LineEnd() = default;
-  virtual void OnAttach() = 0;  // send hello and the caller's details
+  virtual void OnAttach() = 0;  // send the caller's details, then the hello
   virtual void OnDtr(bool on) = 0;
   virtual void OnSpeed(std::uint8_t code) = 0;
   virtual void OnFlow(std::uint8_t bits) = 0;

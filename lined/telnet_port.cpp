@@ -207,13 +207,16 @@ void TelnetPort::SendCarrier(bool on) {
 // ---- what the program asks ------------------------------------------------------
 
 void TelnetPort::OnAttach() {
+  // The details go before the hello: a program's open returns with the
+  // hello, and from then on it may judge the caller (a first caller on an
+  // empty store is let in only from this machine) without reading the line.
+  SendCallerDetails();
   std::array<std::byte, 5> hello{};
   common::PutU16(hello, 0, wire::kSignature);
   common::PutU8(hello, 2, wire::kKindTelnet);
   common::PutU8(hello, 3, speedCode_);
   common::PutU8(hello, 4, call_ && call_->answered ? 1 : 0);
   program_.Send(wire::kHello, hello);
-  SendCallerDetails();
 }
 
 void TelnetPort::OnDtr(bool on) {

@@ -354,10 +354,9 @@ TEST(BoardEndToEndTest, CallsLocalLoginAndStopAsTheSysopRunsTheBoard) {
 }
 
 // The first call to a new board, from this machine, is offered the sysop's
-// registration every time. Off for now: on some runs kvix asks whether the
-// caller is local before the driver's word on the caller has reached it, and
-// sends the caller away as remote.
-TEST(BoardEndToEndTest, DISABLED_FirstCallerFromLoopbackIsOfferedRegistrationEveryTime) {
+// registration every time: kvix asks whether the caller is local right after
+// opening the line, before it has read anything from it.
+TEST(BoardEndToEndTest, FirstCallerFromLoopbackIsOfferedRegistrationEveryTime) {
   if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   for (int run = 0; run < 6; ++run) {
     SCOPED_TRACE(run);

@@ -72,6 +72,11 @@ std::optional<FossilPort> FossilPort::Initialise(const std::filesystem::path& sy
       if (why) *why = std::string(reinterpret_cast<const char*>(message.data()) + 1, message.size() - 1);
       return std::nullopt;
     }
+    // The caller's details come ahead of the hello (see line_wire.h).
+    if (type == wire::kCaller || type == wire::kWindow || type == wire::kTerminal) {
+      p.HandleMessage(message);
+      continue;
+    }
     if (type != wire::kHello || message.size() < 6 || common::GetU16(message, 1) != kSignature) break;
     p.kind_ = common::GetU8(message, 3);
     p.speedCode_ = common::GetU8(message, 4);

@@ -21,6 +21,7 @@
 
 #include "platform/line/line.h"
 #include "platform/line/line_config.h"
+#include "platform/line/line_wire.h"
 #include "platform/line/socket.h"
 #include "platform/time/delay.h"
 #include "platform/time/wait.h"
@@ -331,6 +332,48 @@ TEST_F(LineDriverTest, CallSurvivesTheProgramLeavingAndTelnetDetailsAreKept) {
   EXPECT_TRUE(who.local);
   EXPECT_TRUE(board.LocalCaller());
   EXPECT_EQ(who.address.rfind("127.0.0.1:", 0), 0u);
+}
+
+// The board decides at once whether a first caller may make an empty store
+// his own, so the caller's details must be known the moment the open returns,
+// with nothing read from the line yet. Every attach is a new chance for them
+// to trail the answer to the attach.
+TEST_F(LineDriverTest, CallerIsKnownAsSoonAsTheOpenReturns) {
+  StartDriver();
+  Caller caller(tcpPort_);
+  {
+    Line hook(dir_);
+    Answer(hook, caller);
+  }
+  for (int attach = 0; attach < 200; ++attach) {
+    SCOPED_TRACE(attach);
+    Line board(dir_);
+    ASSERT_EQ(board.OpenLine(1, 38400), 0x1954) << board.FailureText();
+    ASSERT_TRUE(board.LocalCaller());
+    ASSERT_EQ(board.Port()->Caller().address.rfind("127.0.0.1:", 0), 0u);
+    ASSERT_EQ(board.CheckCarrier(), 1);
+  }
+  // On the wire: the answer to an attach ends with the hello, so nothing
+  // about the call can still be on its way when the open returns.
+  auto control = platform::ConnectUnix(dir_ / "lined1.sock");
+  ASSERT_TRUE(control);
+  auto pair = platform::StreamPair();
+  ASSERT_TRUE(pair);
+  const std::byte attach{platform::line_wire::kAttach};
+  platform::SendMessage(control->Get(), std::span(&attach, 1), pair->second.Get());
+  std::string types;
+  const Deadline until = Deadline::After(3000);
+  while (types.find(static_cast<char>(platform::line_wire::kHello)) == std::string::npos && !until.Expired()) {
+    std::array<std::byte, 1024> message;
+    if (!platform::WaitReadable(control->Get(), until)) continue;
+    const auto r = platform::ReceiveMessage(control->Get(), message);
+    if (r.closed) break;
+    if (r.bytes > 0) types.push_back(static_cast<char>(message[0]));
+  }
+  // The caller, then the hello (this client reported no window or terminal type).
+  const std::string callerThenHello{static_cast<char>(platform::line_wire::kCaller),
+                                    static_cast<char>(platform::line_wire::kHello)};
+  EXPECT_EQ(types, callerThenHello);
 }
 
 TEST_F(LineDriverTest, OutputWrittenJustBeforeClosingStillReachesTheCaller) {

@@ -26,7 +26,10 @@
 //                         (later bytes are kept)
 //   kPurgeInput    mark   discard input not yet delivered
 //   kBreak         mark, u8 0/1 start or end a BREAK
-// Driver -> program:
+// Driver -> program: the answer to an attach is the state of the line, the
+// caller's details (kCaller, kWindow, kTerminal) first and kHello last, so
+// that a program knows the whole state once the hello is in; later changes
+// follow as they happen.
 //   kHello         u16 1954h, u8 kind, u8 speed code, u8 carrier
 //   kRefused       text   why the port cannot be opened
 //   kData          bytes  input from the line
