@@ -55,7 +55,9 @@ class SessionLink final : public common::StoreSession {
 };
 
 SessionLink& Link() {
-  static SessionLink link;
+  // Never destroyed: the exit handler, registered during start-up, still
+  // logs the user off after the destructors of statics made later have run.
+  static SessionLink& link = *new SessionLink();
   return link;
 }
 

@@ -14,7 +14,9 @@ void TextQueue::Clear() {
 }
 
 ReadingState& Reading() {
-  static ReadingState state;
+  // Never destroyed: the exit handler, registered during start-up, still
+  // logs the user off after the destructors of statics made later have run.
+  static ReadingState& state = *new ReadingState();
   return state;
 }
 

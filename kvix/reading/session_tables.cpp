@@ -4,7 +4,9 @@
 namespace kvix::reading {
 
 SessionTables& Tables() {
-  static SessionTables tables;
+  // Never destroyed: the exit handler, registered during start-up, still
+  // logs the user off after the destructors of statics made later have run.
+  static SessionTables& tables = *new SessionTables();
   return tables;
 }
 

@@ -4,7 +4,9 @@
 namespace kvix::session {
 
 BoardData& Board() {
-  static BoardData board;
+  // Never destroyed: the exit handler, registered during start-up, still
+  // logs the user off after the destructors of statics made later have run.
+  static BoardData& board = *new BoardData();
   return board;
 }
 

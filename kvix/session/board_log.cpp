@@ -17,7 +17,9 @@ constexpr const char* kMonthAbbr[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun"
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 LogSettings& Settings() {
-  static LogSettings settings;
+  // Never destroyed: the exit handler, registered during start-up, still
+  // logs the user off after the destructors of statics made later have run.
+  static LogSettings& settings = *new LogSettings();
   return settings;
 }
 

@@ -4,7 +4,9 @@
 namespace kvix::session {
 
 CurrentUserState& CurrentUser() {
-  static CurrentUserState state;
+  // Never destroyed: the exit handler, registered during start-up, still
+  // logs the user off after the destructors of statics made later have run.
+  static CurrentUserState& state = *new CurrentUserState();
   return state;
 }
 

@@ -12,7 +12,9 @@ constexpr std::string_view kDeleted = "(Raderad)";
 constexpr std::uint16_t kLastUser = 512;
 
 NameSource& Source() {
-  static NameSource source;
+  // Never destroyed: the exit handler, registered during start-up, still
+  // logs the user off after the destructors of statics made later have run.
+  static NameSource& source = *new NameSource();
   return source;
 }
 

@@ -4,7 +4,9 @@
 namespace kvix::session {
 
 ProgramSettings& Program() {
-  static ProgramSettings settings;
+  // Never destroyed: the exit handler, registered during start-up, still
+  // logs the user off after the destructors of statics made later have run.
+  static ProgramSettings& settings = *new ProgramSettings();
   return settings;
 }
 

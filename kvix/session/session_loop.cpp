@@ -240,7 +240,9 @@ void StartOfSession() {
 }  // namespace
 
 SessionValues& Session() {
-  static SessionValues values;
+  // Never destroyed: the exit handler, registered during start-up, still
+  // logs the user off after the destructors of statics made later have run.
+  static SessionValues& values = *new SessionValues();
   return values;
 }
 

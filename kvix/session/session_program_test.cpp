@@ -210,6 +210,47 @@ TEST(SessionProgramTest, SessionCutShortStillEndsWithItsLogoff) {
   EXPECT_TRUE(StoreChecks(call.Store()));
 }
 
+// The obligatory conferences of a fresh store (Allmänt and Nyheter) joined
+// at the first login stay joined: the logoff writes the membership list where
+// the user record points, so the next login neither joins them again nor
+// finds stale entries to drop.
+TEST(SessionProgramTest, MembershipsJoinedAtLoginSurviveTheLogout) {
+  constexpr std::size_t kMemberListPosOffset = 35;  // u32
+  constexpr std::size_t kMemberCountOffset = 57;    // u16
+  constexpr std::size_t kMemberBlockBytes = 16;     // eight u16 slots
+  const std::uint16_t expected[] = {1, 513, 514, 0, 0, 0, 0, 0};
+  const char* const kJoined = "Du \xE4r nu medlem i det obligatoriska m\xF6tet";
+  ScriptedCall call(TestName());
+  ASSERT_TRUE(call.Ready());
+  FirstCallerLogsIn(call);
+  ASSERT_TRUE(call.WaitFor(kJoined));
+  LogOut(call);
+
+  for (int login = 1; login <= 2; ++login) {
+    SCOPED_TRACE(login);
+    const std::string users = ReadWholeFile(call.Store() / "dat/users.dat");
+    ASSERT_GE(users.size(), 2 * kUserSize);
+    const std::size_t record = kUserSize;
+    EXPECT_EQ(U16At(users, record + kMemberCountOffset), 3);
+    const std::uint32_t position = U16At(users, record + kMemberListPosOffset) |
+                                   static_cast<std::uint32_t>(U16At(users, record + kMemberListPosOffset + 2)) << 16;
+    const std::string lists = ReadWholeFile(call.Store() / "dat/mlist.dat");
+    ASSERT_GE(lists.size(), position + kMemberBlockBytes);
+    for (std::size_t slot = 0; slot < std::size(expected); ++slot) {
+      EXPECT_EQ(U16At(lists, position + 2 * slot), expected[slot]) << "slot " << slot;
+    }
+
+    CallerLogsIn(call);
+    LogOut(call);
+    const std::string& seen = call.Caller().Text();
+    const std::size_t loggedIn = seen.rfind("L|senord");
+    ASSERT_NE(loggedIn, std::string::npos);
+    EXPECT_EQ(seen.find("obligatoriska", loggedIn), std::string::npos) << seen.substr(loggedIn);
+    EXPECT_EQ(seen.find("Raderat m", loggedIn), std::string::npos) << seen.substr(loggedIn);
+  }
+  EXPECT_TRUE(StoreChecks(call.Store()));
+}
+
 // "Logga (ut)" asks a novice whether he means it; an expert leaves at once.
 TEST(SessionProgramTest, LogoutAsksOnlyANovice) {
   ScriptedCall call(TestName());

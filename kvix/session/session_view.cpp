@@ -4,7 +4,9 @@
 namespace kvix::session {
 
 SessionView& CurrentView() {
-  static SessionView view;
+  // Never destroyed: the exit handler, registered during start-up, still
+  // logs the user off after the destructors of statics made later have run.
+  static SessionView& view = *new SessionView();
   return view;
 }
 
