@@ -62,12 +62,26 @@ bool OpenPorts(const std::filesystem::path& dir, const platform::LineConfig& con
   return !out.ports.empty();
 }
 
-void Loop(Ports& ports, int signals, DriverLog& log) {
+// How often the driver looks whether its system directory still exists.
+constexpr std::uint64_t kDirectoryCheckMs = 2000;
+
+void Loop(Ports& ports, int signals, const platform::DirectoryHandle& systemDir, DriverLog& log) {
   WaitSet set;
+  platform::Deadline dirCheck = platform::Deadline::After(kDirectoryCheckMs);
   for (;;) {
+    if (dirCheck.Expired()) {
+      // A deleted system directory (a scratch store thrown away) takes the
+      // sockets with it: no program can attach again, and a driver left
+      // behind would only hold the TCP port or the device.
+      if (systemDir.Removed()) {
+        log.Write("system directory removed; stopping");
+        return;
+      }
+      dirCheck = platform::Deadline::After(kDirectoryCheckMs);
+    }
     set.Clear();
     const std::size_t iSignal = set.Add(signals, true, false);
-    platform::Deadline next = platform::Deadline::Never();
+    platform::Deadline next = dirCheck;
     for (auto& port : ports.ports) {
       port->AddWaits(set);
       next = platform::Deadline::Earliest(next, port->NextTimer());
@@ -117,7 +131,8 @@ int RunDriver(const DriverOptions& options) {
   }
   log.Write("started, pid " + std::to_string(platform::ProcessId()));
   platform::DetachDone(true);
-  Loop(ports, signals.Get(), log);
+  const platform::DirectoryHandle systemDir(dir);
+  Loop(ports, signals.Get(), systemDir, log);
   log.Write("stopped");
   return kExitOk;
 }

@@ -40,6 +40,15 @@ DriverPidFile::~DriverPidFile() {
   if (fd_.IsOpen()) ::unlink(path_.c_str());  // still locked: nobody else can own it
 }
 
+DirectoryHandle::DirectoryHandle(const std::filesystem::path& dir)
+    : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+bool DirectoryHandle::Removed() const {
+  struct stat st {};
+  if (!fd_.IsOpen() || ::fstat(fd_.Get(), &st) != 0) return false;
+  return st.st_nlink == 0;
+}
+
 std::optional<long> RunningDriverPid(const std::filesystem::path& path) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.IsOpen()) return std::nullopt;

@@ -1,6 +1,7 @@
 // platform/line/driver_process.h: what a resident driver needs of the system:
 // a locked pid file that says it is running, detaching from the terminal,
-// and termination signals delivered as a readable descriptor.
+// termination signals delivered as a readable descriptor, and noticing that
+// its system directory has been deleted.
 // Invariant: while a DriverPidFile exists, its file is locked by this process,
 // so "is the driver running" is "is the file locked", never a stale pid.
 #pragma once
@@ -27,6 +28,18 @@ class DriverPidFile {
  private:
   DriverPidFile(std::filesystem::path path, Descriptor fd) : path_(std::move(path)), fd_(std::move(fd)) {}
   std::filesystem::path path_;
+  Descriptor fd_;
+};
+
+// The system directory as the driver found it at start. Removed() turns true
+// once the directory itself has been deleted (a rename leaves it false): its
+// sockets are gone with it, so no program can reach the driver any more.
+class DirectoryHandle {
+ public:
+  explicit DirectoryHandle(const std::filesystem::path& dir);
+  bool Removed() const;
+
+ private:
   Descriptor fd_;
 };
 

@@ -454,6 +454,26 @@ TEST_F(LineDriverTest, ProgramSeesCarrierLossWhenTheDriverStops) {
   line.WriteBlock(std::as_bytes(std::span(std::string_view("nobody"))));
 }
 
+// A scratch store thrown away with its driver still running: the driver ends
+// by itself and hangs up, rather than holding the port for nobody.
+TEST_F(LineDriverTest, DriverEndsWhenItsSystemDirectoryIsDeleted) {
+  StartDriver();
+  Caller caller(tcpPort_);
+  {
+    Line hook(dir_);
+    Answer(hook, caller);
+  }
+  fs::remove_all(dir_);
+  int status = 0;
+  pid_t ended = 0;
+  const Deadline until = Deadline::After(10000);
+  while ((ended = ::waitpid(pid_, &status, WNOHANG)) == 0 && !until.Expired()) platform::Delay(20);
+  ASSERT_EQ(ended, pid_) << "the driver still runs";
+  pid_ = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(caller.WaitClosed());
+}
+
 TEST_F(LineDriverTest, SerialPortOnAPseudoTerminal) {
   int master = -1, slave = -1;
   char name[256] = {};
