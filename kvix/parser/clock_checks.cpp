@@ -4,12 +4,11 @@
 #include <cstdint>
 
 #include "kvix/parser/key_wait.h"
-#include "kvix/session/board_log.h"
 #include "kvix/session/current_user.h"
-#include "kvix/session/display_name.h"
 #include "kvix/session/duration_text.h"
 #include "kvix/session/program_settings.h"
 #include "kvix/session/quit.h"
+#include "kvix/session/session_end.h"
 #include "kvix/terminal/process_output.h"
 
 namespace kvix::parser {
@@ -23,8 +22,8 @@ std::int64_t SecondsLeft(std::uint32_t deadline, std::uint32_t now) {
 
 [[noreturn]] void EndByClock(const char* message) {
   terminal::OutErrPrintf("%s", message);
-  if (const std::uint16_t user = session::CurrentUser().number; user != 0) {
-    session::Log(session::kLogUser, "User %s logged off\r\n", session::NameOf(user, 0, false, "").c_str());
+  if (session::CurrentUser().number != 0) {
+    session::LogLoggedOff();
     session::Program().sessionState = 1;
   }
   // The message reaches the caller before the line is hung up.

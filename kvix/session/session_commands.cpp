@@ -22,6 +22,7 @@
 #include "kvix/session/number_reading.h"
 #include "kvix/session/program_settings.h"
 #include "kvix/session/quit.h"
+#include "kvix/session/session_end.h"
 #include "kvix/session/std_message.h"
 #include "kvix/session/text_trim.h"
 #include "kvix/session/version_banner.h"
@@ -220,11 +221,11 @@ void LogoutCommand(std::uint16_t kind) {
     if (!parser::YesNo("Hoppa ut till DOS?", 0, 1)) return;
     term::OutNewline();
     s.hangupAtLogout = true;
-    Log(kLogUser, "User %s logged off\r\n", NameOf(Me(), 0, false, "").c_str());
+    LogLoggedOff();
     s.sessionState = 1;
     Quit(kExitShutdown);
   }
-  Log(kLogUser, "User %s logged off\r\n", NameOf(Me(), 0, false, "").c_str());
+  LogLoggedOff();
   s.sessionState = kind == 2 ? 2 : 1;
 }
 

@@ -15,6 +15,11 @@ namespace kvix::session {
 void EndSession(bool clearDirty);
 // The log line of a caller who dropped the carrier while logged in.
 void LogCarrierDrop();
+// "User %s logged off\r\n" for the logged-in user, at most once a session
+// (nothing when nobody is logged in or the carrier drop was logged): the
+// logout command and the clocks write it as they end the session, and
+// EndSession for whatever else ended it (a signal, a fatal report).
+void LogLoggedOff();
 // Empties the per-session reading state and tables before a second login.
 void ResetReadingState();
 

@@ -25,6 +25,8 @@ struct SessionValues {
   std::uint32_t textsWrittenAtLogin = 0;
   bool readAllMode = false;
   std::uint16_t readAllConf = 0;
+  // The session's "logged off" line is in the log (LogLoggedOff).
+  bool logoffLogged = false;
 };
 
 SessionValues& Session();

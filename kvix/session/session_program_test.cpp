@@ -10,6 +10,7 @@
 #include <fstream>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "kvix/parser/scripted_caller.h"
 #include "platform/process/run_program.h"
@@ -93,6 +94,12 @@ void RunSteps(ScriptedCall& call, std::span<const Step> steps) {
   }
 }
 
+std::size_t Occurrences(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 // "Logga (ut)" asks a novice first; "j" says yes.
 void LogOut(ScriptedCall& call) {
   ASSERT_TRUE(WaitForPrompt(call));
@@ -155,7 +162,8 @@ TEST(SessionProgramTest, CallerMovesListsAndLogsOutAndTheNextCallerSeesTheSessio
   EXPECT_EQ(last.records, 1u);
   EXPECT_EQ(last.user, 1);
   EXPECT_NE(last.connection, 1) << "the logoff rewrote the session's record";
-  EXPECT_NE(call.Log().find("User Zez Azod logged off"), std::string::npos) << call.Log();
+  EXPECT_NE(call.Log().find("User Zez Azod logged off\r\n"), std::string::npos) << call.Log();
+  EXPECT_EQ(Occurrences(call.Log(), "logged off"), 1u) << call.Log();
 
   CallerLogsIn(call);
   const Step again[] = {{"lista senast", "Zez Azod"}};
@@ -169,16 +177,17 @@ TEST(SessionProgramTest, CallerMovesListsAndLogsOutAndTheNextCallerSeesTheSessio
 }
 
 // However a session ends in the middle of a command - the carrier dropped at
-// a question, a signal at the prompt - the exit handler logs the user off.
+// a question, a signal at the prompt - the exit handler logs the user off,
+// and the log says so once.
 TEST(SessionProgramTest, SessionCutShortStillEndsWithItsLogoff) {
   struct Case {
     const char* how;  // "drop" or a signal
     const char* logged;
   };
   const Case cases[] = {
-      {"drop", "User Zez Azod logged off by dropping the carrier"},
-      {"TERM", nullptr},
-      {"HUP", nullptr},
+      {"drop", "User Zez Azod logged off by dropping the carrier\r\n"},
+      {"TERM", "User Zez Azod logged off\r\n"},
+      {"HUP", "User Zez Azod logged off\r\n"},
   };
   ScriptedCall call(TestName());
   ASSERT_TRUE(call.Ready());
@@ -187,6 +196,7 @@ TEST(SessionProgramTest, SessionCutShortStillEndsWithItsLogoff) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     const std::size_t before = ReadLastSession(call.Store()).records;
+    const std::size_t logBefore = call.Log().size();
     CallerLogsIn(call);
     ASSERT_TRUE(WaitForPrompt(call));
     if (std::string(c.how) == "drop") {
@@ -203,9 +213,9 @@ TEST(SessionProgramTest, SessionCutShortStillEndsWithItsLogoff) {
     EXPECT_NE(last.connection, 1) << "the session's record was rewritten at its end";
     EXPECT_FALSE(fs::exists(call.Store() / "KVIX.LCK"));
     EXPECT_FALSE(fs::exists(call.Store() / "dirty.lck"));
-    if (c.logged != nullptr) {
-      EXPECT_NE(call.Log().find(c.logged), std::string::npos) << call.Log();
-    }
+    const std::string logged = call.Log().substr(logBefore);
+    EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+    EXPECT_EQ(Occurrences(logged, "logged off"), 1u) << logged;
   }
   EXPECT_TRUE(StoreChecks(call.Store()));
 }
