@@ -12,6 +12,7 @@
 #include "common/charset_tables.h"
 #include "hook/call_front_end.h"
 #include "hook/hook_config_writer.h"
+#include "platform/line/driver_process.h"
 #include "platform/line/line.h"
 #include "platform/line/socket.h"
 #include "platform/process/run_program.h"
@@ -32,25 +33,50 @@ std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
-fs::path FreshDir(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / (name + "_" + std::to_string(std::random_device{}()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return fs::canonical(dir);
-}
+// A fresh directory, removed however the test ends. Declared before the
+// driver serving it, so the driver is stopped while its pid file still says
+// which process to stop.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / (name + "_" + std::to_string(std::random_device{}()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    path_ = fs::canonical(dir);
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
 
 // The line driver of one directory, stopped however the test ends.
 class Driver {
  public:
   explicit Driver(fs::path dir) : dir_(std::move(dir)) {
     started_ = platform::RunProgram({kBin + "lined", {"-d", dir_.string()}}) == 0;
+    if (started_) pid_ = platform::RunningDriverPid(dir_ / "lined.pid").value_or(0);
   }
-  ~Driver() { platform::RunProgram({kBin + "lined", {"--stop", "-d", dir_.string()}}); }
+  ~Driver() {
+    if (!started_) return;
+    // Should the directory be gone after all, the pid taken at start still
+    // reaches the driver.
+    if (platform::RunProgram({kBin + "lined", {"--stop", "-d", dir_.string()}}) != 0) platform::AskToEnd(pid_);
+  }
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
   bool Started() const { return started_; }
 
  private:
   fs::path dir_;
   bool started_ = false;
+  long pid_ = 0;
 };
 
 // Runs the program in `dir` as the operator's script would: the current
@@ -77,7 +103,8 @@ std::string Receive(platform::Descriptor& socket, std::string_view until, std::s
 }
 
 TEST(HookProgramTest, AnswersATelnetCallerAndHandsTheLineOn) {
-  const fs::path dir = FreshDir("hook_program_telnet");
+  const ScratchDir scratch("hook_program_telnet");
+  const fs::path& dir = scratch.Path();
   std::uint16_t tcpPort = 0;
   if (auto probe = platform::ListenTcp("127.0.0.1", 0, nullptr)) tcpPort = platform::LocalPort(probe->Get());
   ASSERT_NE(tcpPort, 0);
@@ -106,15 +133,14 @@ TEST(HookProgramTest, AnswersATelnetCallerAndHandsTheLineOn) {
   line.WriteBlock(std::as_bytes(std::span(hello)));
   line.DrainOutput();
   EXPECT_NE(Receive(*caller, hello).find(hello), std::string::npos);
-  fs::remove_all(dir);
 }
 
 TEST(HookProgramTest, MissingDriverEndsWithCodeOne) {
-  const fs::path dir = FreshDir("hook_program_nodriver");
+  const ScratchDir scratch("hook_program_nodriver");
+  const fs::path& dir = scratch.Path();
   ASSERT_TRUE(hook::WriteDefaultHookConfig(dir));
   EXPECT_EQ(RunHookProgram(dir, "1zcJ"), 1);
   EXPECT_FALSE(fs::exists(dir / "DADOZ.BAT"));
-  fs::remove_all(dir);
 }
 
 // The modem on the far end of a pseudo-terminal: waits for each expected
@@ -181,7 +207,8 @@ TEST_P(HookSerialTest, ScriptedModemOnAPseudoTerminal) {
   const SerialCase& c = GetParam();
   const auto python = platform::FindProgram("python3");
   if (!python) GTEST_SKIP() << "python3 is needed to play the modem";
-  const fs::path dir = FreshDir("hook_serial_" + c.name);
+  const ScratchDir scratch("hook_serial_" + c.name);
+  const fs::path& dir = scratch.Path();
   {
     std::ofstream steps(dir / "steps.json");
     steps << "[";
@@ -250,7 +277,6 @@ TEST_P(HookSerialTest, ScriptedModemOnAPseudoTerminal) {
   if (!c.dadoz.empty()) {
     EXPECT_NE(log.find("Hej\x7c!"), std::string::npos) << ::testing::PrintToString(log);  // 94h through outtab
   }
-  fs::remove_all(dir);
 }
 
 const std::string kOk = "\r\nOK\r\n";

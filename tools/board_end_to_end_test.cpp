@@ -156,6 +156,9 @@ class Board {
     if (started_) {
       Stop();
       Tmux({"kill-server"});
+      // The loop stops the driver it started; one left by a loop that never
+      // got that far is stopped here, while the store still names it.
+      platform::RunProgram({Binary("lined").string(), {"--stop", "-d", store_.string()}});
     }
     std::error_code ignored;
     fs::remove_all(root_, ignored);
