@@ -141,6 +141,9 @@ User NewUserFromDefault(std::uint16_t number, std::uint32_t now, std::uint16_t g
   // "dat/marked.dat" would let one overwrite the other.
   r.MarkedCount = 0;
   r.MarkedPos = kNoMarkedList;
+  // A self-registered user goes on into his first session with this object,
+  // which must hold every part a loaded user has.
+  user.markedList.emplace();
   if (number == kFirstUser) {
     r.Level = 10;
     r.Privileges = 0xFFFF;

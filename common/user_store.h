@@ -50,7 +50,8 @@ std::optional<std::uint16_t> FindFreeUserNumber(
     const class NameTable& names, const std::function<bool(std::uint16_t)>& mailboxErased);
 
 // A new user `number` made from the default user (loaded with bitmap and
-// membership list): Created = now, membership entry 0 = number, no marks,
+// membership list): Created = now, membership entry 0 = number, an empty
+// marked list (every part loaded, as LoadUser with kAllParts gives),
 // record and list changed and the list to be written at the end of its file
 // (it must not overwrite the default user's). Number 1, the first user, gets
 // Level 10 and every privilege. Save it with SaveUser; the system record's

@@ -102,6 +102,22 @@ TEST_F(UserStoreTest, NewUsersGetTheirOwnListsAndTheFirstIsTheMasterOperator) {
   EXPECT_EQ(U16At(mlist, 0), 0) << "the default user's list is untouched";
 }
 
+// Self-registration keeps the new user in memory for his first session:
+// marks and memberships made then are saved with the rest at the logoff.
+TEST_F(UserStoreTest, ANewUserKeptAfterItsSaveTakesMarksAndMemberships) {
+  CreateUsers(1);
+  User user = NewUserFromDefault(2, 2000, kCapacity);
+  SaveUser(2, user, /*release=*/false);
+  ASSERT_TRUE(user.markedList && user.memberList && user.readBits);
+  AddMarked(user, 40000);
+  AddMember(user, 513);
+  SaveUser(2, user, /*release=*/true);
+  const User again = LoadUser(2, kAllParts, kCapacity);
+  EXPECT_EQ(*again.markedList, std::vector<std::uint16_t>{40000});
+  EXPECT_EQ(*again.memberList, (std::vector<std::uint16_t>{2, 513}));
+  EXPECT_EQ(U16At(ReadWhole("dat/marked.dat"), again.record.MarkedPos), 40000);
+}
+
 TEST_F(UserStoreTest, TheEighthMembershipMovesTheListAndTheNextUsersListSurvives) {
   CreateUsers(2);  // user 1's list at 16, user 2's at 32
   for (std::uint16_t c = 513; c < 513 + 6; ++c) {
