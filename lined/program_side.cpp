@@ -66,6 +66,12 @@ void ProgramSide::Accept(LineEnd& end) {
       continue;
     }
     if (Attached()) {
+      // A program that closed the port and opened it again may be here
+      // before this turn's poll saw it leave: its goodbye is read first.
+      std::span<const std::byte> none;
+      ReadControl(end, none);
+    }
+    if (Attached()) {
       refuse("port " + std::to_string(port_) + " is in use by another program");
       continue;
     }
