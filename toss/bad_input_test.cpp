@@ -111,6 +111,21 @@ TEST(BadInputTest, EachFaultIsLoggedAndWhatCameBeforeIsKept) {
   }
 }
 
+TEST(BadInputTest, ABadPacketWhoseNameIsTakenIsKeptUnderTheNextFreeName) {
+  TestStore store("bad_again", {Link(2, 201, 200)});
+  const std::string packet = PacketHeader(999) + Message("SWE.TEST", "00000001", "Hej.") + kEnd;
+  // Mailers reuse names: the same name arrives bad twice, then a third time.
+  for (const char* kept : {"in/0000001B.BKT", "in/0000001B.BK0", "in/0000001B.BK1"}) {
+    SCOPED_TRACE(kept);
+    testing::WriteText(store.dir / "in/0000001B.PKT", packet);
+    ASSERT_EQ(store.Run("toss"), 0) << store.Output();
+    EXPECT_FALSE(fs::exists(store.dir / "in/0000001B.PKT"));
+    ASSERT_TRUE(fs::exists(store.dir / kept)) << store.Log();
+    EXPECT_EQ(testing::ReadAll(store.dir / kept).size(), packet.size());
+  }
+  EXPECT_EQ(store.Log().find("Could not rename"), std::string::npos) << store.Log();
+}
+
 TEST(BadInputTest, AHugeBodyIsStoredCutAndItsSeenByAndPathStillCount) {
   TestStore store("huge", {Link(2, 201, 200), Link(2, 201, 300)});
   const std::string big(5u << 20, 'x');

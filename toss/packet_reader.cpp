@@ -19,6 +19,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The name a bad packet is kept under: its extension's first letter becomes
+// B (".PKT" -> ".BKT"). Mailers reuse packet names, so when an earlier bad
+// packet holds that name the last letter steps through 0-9 (".BK0" ...)
+// rather than the packet being thrown away unread. Empty when all are taken.
+fs::path FreeBadName(const fs::path& path) {
+  std::string ext = path.extension().string();
+  if (ext.size() < 2) return {};
+  ext[1] = std::islower(static_cast<unsigned char>(ext[1])) ? 'b' : 'B';
+  fs::path bad = path;
+  bad.replace_extension(ext);
+  std::error_code ec;
+  if (!fs::exists(bad, ec)) return bad;
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    ext.back() = digit;
+    bad.replace_extension(ext);
+    if (!fs::exists(bad, ec)) return bad;
+  }
+  return {};
+}
+
 constexpr std::size_t kTextLimit = 31999;  // characters kept of one message
 constexpr std::size_t kLineLimit = 4096;   // characters of one line examined
 constexpr std::size_t kCutLength = 31000;  // a cut message keeps this much
@@ -201,11 +221,8 @@ void PacketReader::ReadPacket(const fs::path& path) {
     fs::remove(path, ec);
     return;
   }
-  fs::path bad = path;
-  std::string ext = path.extension().string();  // ".PKT"
-  if (ext.size() >= 2) ext[1] = std::islower(static_cast<unsigned char>(ext[1])) ? 'b' : 'B';
-  bad.replace_extension(ext);
-  if (fs::exists(bad, ec) || (fs::rename(path, bad, ec), ec)) {
+  const fs::path bad = FreeBadName(path);
+  if (bad.empty() || (fs::rename(path, bad, ec), ec)) {
     TossLog("%%%%%% Could not rename '%s'.\r\n", path.string().c_str());
     if (keepPacket_) return;  // a message in it was not stored: keep the packet as it is
     fs::remove(path, ec);
