@@ -2,17 +2,17 @@
 // loopback, beside the same figures for a plain TCP echo on this machine.
 // The echo program runs in a child process, as the board does.
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/line/fossil_port.h"
 #include "platform/line/socket.h"
+#include "platform/process/child_process.h"
 #include "platform/time/delay.h"
 #include "platform/time/wait.h"
 
@@ -23,14 +23,14 @@ using platform::Deadline;
 
 constexpr std::size_t kBlock = 1 << 20;
 
-void EchoThroughLine(const fs::path& dir) {
+int EchoThroughLine(const fs::path& dir) {
   auto port = platform::FossilPort::Initialise(dir, 1, nullptr);
-  if (!port) ::_exit(1);
+  if (!port) return 1;
   const std::string auto1 = "ATE0S0=1\r";
   port->WriteBlock(std::as_bytes(std::span(auto1)));
   std::array<std::byte, 65536> buffer;
   for (;;) {
-    if (!port->WaitInput(Deadline::Never())) ::_exit(0);
+    if (!port->WaitInput(Deadline::Never())) return 0;
     std::size_t n = port->ReadBlock(buffer);
     std::span<const std::byte> rest(buffer.data(), n);
     while (!rest.empty()) {
@@ -40,20 +40,20 @@ void EchoThroughLine(const fs::path& dir) {
   }
 }
 
-void EchoThroughTcp(platform::Descriptor listener) {
+int EchoThroughTcp(platform::Descriptor listener) {
   platform::WaitReadable(listener.Get(), Deadline::Never());
   auto peer = platform::AcceptTcp(listener.Get());
-  if (!peer) ::_exit(1);
+  if (!peer) return 1;
   const int fd = peer->socket.Get();
   std::array<std::byte, 65536> buffer;
   for (;;) {
     platform::WaitReadable(fd, Deadline::Never());
     const auto r = platform::ReadSome(fd, buffer);
-    if (r.closed) ::_exit(0);
+    if (r.closed) return 0;
     std::span<const std::byte> rest(buffer.data(), r.bytes);
     while (!rest.empty()) {
       const auto w = platform::WriteSome(fd, rest);
-      if (w.closed) ::_exit(0);
+      if (w.closed) return 0;
       rest = rest.subspan(w.bytes);
       if (!rest.empty()) {
         std::array<platform::WaitEntry, 1> e{platform::WaitEntry{.fd = fd, .write = true}};
@@ -67,37 +67,29 @@ void EchoThroughTcp(platform::Descriptor listener) {
 class EchoSetup {
  public:
   explicit EchoSetup(bool throughLine) {
-    dir_ = fs::temp_directory_path() / ("line_bench_" + std::to_string(::getpid()));
+    dir_ = fs::temp_directory_path() / ("line_bench_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     fs::create_directories(dir_);
     auto listener = platform::ListenTcp("127.0.0.1", 0, nullptr);
     const std::uint16_t port = platform::LocalPort(listener->Get());
     if (throughLine) {
       listener->Reset();
       std::ofstream(dir_ / "lined.cfg") << "port1.kind = telnet\nport1.listen = 127.0.0.1:" << port << "\n";
-      driver_ = ::fork();
-      if (driver_ == 0) {
-        const std::string lined = std::string(BBS_BINARY_DIR) + "/bin/lined";
-        ::execl(lined.c_str(), "lined", "-f", "-d", dir_.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-      }
+      driver_ = platform::ChildProcess::Start(
+          {std::string(BBS_BINARY_DIR) + "/bin/lined", {"-f", "-d", dir_.string()}});
       while (!fs::exists(dir_ / "lined1.sock")) platform::Delay(5);
-      echo_ = ::fork();
-      if (echo_ == 0) EchoThroughLine(dir_);
+      echo_ = platform::ChildProcess::Fork([this] { return EchoThroughLine(dir_); });
       platform::Delay(100);  // the echo has set auto-answer
     } else {
-      echo_ = ::fork();
-      if (echo_ == 0) EchoThroughTcp(std::move(*listener));
+      echo_ = platform::ChildProcess::Fork(
+          [&listener] { return EchoThroughTcp(std::move(*listener)); });
     }
     caller_ = std::move(*platform::ConnectTcp("127.0.0.1", port));
     if (throughLine) Expect("CONNECT 38400\r\n");
   }
   ~EchoSetup() {
     caller_.Reset();
-    for (pid_t p : {echo_, driver_}) {
-      if (p <= 0) continue;
-      ::kill(p, SIGTERM);
-      ::waitpid(p, nullptr, 0);
-    }
+    echo_.reset();
+    driver_.reset();
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -146,7 +138,7 @@ class EchoSetup {
   }
 
   fs::path dir_;
-  pid_t driver_ = -1, echo_ = -1;
+  std::optional<platform::ChildProcess> driver_, echo_;
   platform::Descriptor caller_;
 };
 
