@@ -22,14 +22,14 @@ constexpr std::size_t kBannerLimit = 79;
 
 enum class Kind { kNumber, kYesNo, kText };
 
-struct KeySpec {
+struct KeyRow {
   std::string_view key;
   Kind kind;
   std::size_t limit;  // texts only
 };
 
 // In the order of the field numbers (1-based position).
-constexpr std::array<KeySpec, 16> kKeys{{
+constexpr std::array<KeyRow, 16> kKeys{{
     {"Baudrate", Kind::kNumber, 0},    {"Port", Kind::kNumber, 0},
     {"Locked", Kind::kYesNo, 0},       {"Banner", Kind::kText, kBannerLimit},
     {"ModemInit", Kind::kText, kTextLimit}, {"OK", Kind::kText, kTextLimit},
@@ -44,9 +44,9 @@ constexpr std::array<std::uint16_t, 8> kSpeeds{300, 1200, 2400, 4800, 9600, 1920
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-const KeySpec* FindKey(std::string_view key) {
-  for (const KeySpec& spec : kKeys)
-    if (spec.key == key) return &spec;
+const KeyRow* FindKey(std::string_view key) {
+  for (const KeyRow& row : kKeys)
+    if (row.key == key) return &row;
   return nullptr;
 }
 
@@ -86,10 +86,10 @@ bool IsSpeed(std::uint16_t value) {
 }
 
 // Stores one recognised setting; false when its value fails the check.
-bool Store(const KeySpec& spec, const std::string& value, HookSettings& s) {
-  const std::string_view key = spec.key;
-  if (spec.kind == Kind::kText) {
-    if (value.size() > spec.limit) return false;
+bool Store(const KeyRow& row, const std::string& value, HookSettings& s) {
+  const std::string_view key = row.key;
+  if (row.kind == Kind::kText) {
+    if (value.size() > row.limit) return false;
     if (key == "Banner") s.Banner = value;
     else if (key == "ModemInit") s.ModemInit = value;
     else if (key == "OK") s.OK = value;
@@ -101,7 +101,7 @@ bool Store(const KeySpec& spec, const std::string& value, HookSettings& s) {
     else if (key == "ERROR") s.ERROR = value;
     return true;
   }
-  if (spec.kind == Kind::kYesNo) {
+  if (row.kind == Kind::kYesNo) {
     const auto on = YesNo(value);
     if (!on) return false;
     (key == "Locked" ? s.Locked : s.Handshake) = *on;
@@ -185,9 +185,9 @@ std::variant<HookSettings, HookConfigError> ParseHookConfig(std::string_view tex
     ++number;
     const auto split = SplitConfigLine(line);
     if (!split) continue;
-    const KeySpec* spec = FindKey(split->key);
-    if (spec == nullptr) continue;
-    if (!Store(*spec, split->value, settings)) return HookConfigError{number, split->key, split->value};
+    const KeyRow* row = FindKey(split->key);
+    if (row == nullptr) continue;
+    if (!Store(*row, split->value, settings)) return HookConfigError{number, split->key, split->value};
   }
   return settings;
 }
