@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/fatal_report.h"
+#include "common/store_test_fixture.h"
 
 namespace common {
 namespace {
@@ -23,32 +24,13 @@ std::vector<unsigned char> ReadWhole(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void ReportToStderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
-
-class NameTableTest : public testing::Test {
+class NameTableTest : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(testing::TempDir()) / (std::string("name_table_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "dat");
-    oldCwd_ = fs::current_path();
-    fs::current_path(dir_);
-    FatalPolicy policy = KvixPolicy();
-    policy.output = ReportToStderr;
-    InstallPolicy(policy);
-  }
-  void TearDown() override {
-    InstallPolicy(KvixPolicy());
-    fs::current_path(oldCwd_);
-    fs::remove_all(dir_);
-  }
   void WriteTable(const NameTable& t) {
     const std::vector<std::byte> bytes = t.Encode();
     std::ofstream(kNamesFile, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  fs::path dir_, oldCwd_;
 };
 
 TEST(NameTableCodecTest, ErasedNamesKeepAtMost33CharactersInParentheses) {

@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "common/fatal_report.h"
+#include "common/store_test_fixture.h"
 
 namespace common {
 namespace {
 
 namespace fs = std::filesystem;
-
-void ReportToStderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 TEST(SessionLogCodecTest, FieldsAtTheirOffsetsAndAZeroTail) {
   const SessionLogRecord r{.start = 0xF1020304, .user = 0x0201, .minutes = 0x0403,
@@ -51,25 +50,8 @@ TEST(SessionLogCodecTest, LogoutRecordCountsTheSession) {
   }
 }
 
-class SessionLogTest : public testing::Test {
+class SessionLogTest : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(testing::TempDir()) / (std::string("session_log_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "dat");
-    oldCwd_ = fs::current_path();
-    fs::current_path(dir_);
-    FatalPolicy policy = KvixPolicy();
-    policy.output = ReportToStderr;
-    InstallPolicy(policy);
-  }
-  void TearDown() override {
-    InstallPolicy(KvixPolicy());
-    fs::current_path(oldCwd_);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_, oldCwd_;
 };
 
 TEST_F(SessionLogTest, LoginAppendsAndLogoutRewritesOnlyTheLastRecord) {

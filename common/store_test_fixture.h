@@ -68,6 +68,29 @@ inline void ReportToStderr() {
   InstallPolicy(policy);
 }
 
+// An empty scratch directory with its "dat/", the current directory while a
+// test runs; store failures are reported on stderr with the board's codes.
+class ScratchDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           (std::string(info->test_suite_name()) + "_" + info->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "dat");
+    oldCwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    ReportToStderr();
+  }
+  void TearDown() override {
+    InstallPolicy(KvixPolicy());
+    std::filesystem::current_path(oldCwd_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::filesystem::path dir_, oldCwd_;
+};
+
 class StoreTest : public ::testing::Test {
  protected:
   static constexpr std::uint16_t kCapacity = 400;

@@ -17,6 +17,7 @@
 #include "common/name_table.h"
 #include "common/system_record.h"
 #include "common/user_lists.h"
+#include "common/store_test_fixture.h"
 
 namespace common {
 namespace {
@@ -34,28 +35,13 @@ std::uint16_t U16At(const std::vector<unsigned char>& b, std::size_t at) {
   return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
 }
 
-void ReportToStderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
-
 // A fresh store's user files in a scratch directory that is the current
 // directory for the test, as the system directory is for the programs.
-class UserStoreTest : public testing::Test {
+class UserStoreTest : public ScratchDirTest {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(testing::TempDir()) / (std::string("user_store_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "dat");
-    oldCwd_ = fs::current_path();
-    fs::current_path(dir_);
-    FatalPolicy policy = KvixPolicy();
-    policy.output = ReportToStderr;
-    InstallPolicy(policy);
+    ScratchDirTest::SetUp();
     CreateUserFiles(DefaultUserRecord());
-  }
-  void TearDown() override {
-    InstallPolicy(KvixPolicy());
-    fs::current_path(oldCwd_);
-    fs::remove_all(dir_);
   }
 
   // Creates users 1..n from the default user, as the creation dialogue does.
@@ -65,8 +51,6 @@ class UserStoreTest : public testing::Test {
       SaveUser(u, user, true);
     }
   }
-
-  fs::path dir_, oldCwd_;
 };
 
 TEST_F(UserStoreTest, AFreshStoreHasTheSizesTheProgramsRead) {
