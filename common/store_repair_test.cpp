@@ -16,14 +16,6 @@
 namespace common {
 namespace {
 
-std::vector<std::byte> FileBytes(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::byte> bytes(chars.size());
-  for (std::size_t i = 0; i < chars.size(); ++i) bytes[i] = static_cast<std::byte>(chars[i]);
-  return bytes;
-}
-
 class StoreRepairTest : public StoreTest {
  protected:
   void SetUp() override {

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -59,6 +61,15 @@ class RecordingSession : public StoreSession {
   int textsWritten = 0;
   std::string printed;
 };
+
+// The whole file as bytes, as a test compares it with what a layout says.
+inline std::vector<std::byte> FileBytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::byte> bytes(chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) bytes[i] = static_cast<std::byte>(chars[i]);
+  return bytes;
+}
 
 // For death tests: the board's reports and exit codes, written to stderr
 // where the test can see them.

@@ -1,5 +1,6 @@
 // kvixsetup's commands on real store directories.
 #include "tools/setup_command.h"
+#include "tools/setup_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,30 +17,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct SetupRun {
-  int code;
-  std::string out, err;
-};
-
-SetupRun Kvixsetup(std::vector<std::string> words) {
-  std::vector<std::string_view> args(words.begin(), words.end());
-  SetupRun r{};
-  r.code = RunSetup(args, r.out, r.err);
-  return r;
-}
+using setup_test::Kvixsetup;
+using setup_test::SetupRun;
+using setup_test::ReadWhole;
 
 fs::path ScratchDir() {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
   const fs::path dir = fs::path(testing::TempDir()) / (std::string("kvixsetup_") + info->name());
   fs::remove_all(dir);
   return dir;
-}
-
-std::string ReadWhole(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 TEST(KvixsetupTest, InitMakesEveryFileInItsSizeAndTheBoardCanLoadIt) {

@@ -10,30 +10,16 @@
 #include <sstream>
 
 #include "tools/setup_command.h"
+#include "tools/setup_test_support.h"
 
 namespace tools {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct SetupRun {
-  int code;
-  std::string out, err;
-};
-
-SetupRun Kvixsetup(std::vector<std::string> words) {
-  std::vector<std::string_view> args(words.begin(), words.end());
-  SetupRun r{};
-  r.code = RunSetup(args, r.out, r.err);
-  return r;
-}
-
-std::string ReadWhole(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using setup_test::Kvixsetup;
+using setup_test::SetupRun;
+using setup_test::ReadWhole;
 
 constexpr const char* kFiles[] = {"dat/system.dat", "dat/fido.dat", "dat/passthru.dat", "dat/confhead.dat"};
 constexpr std::size_t kConf513 = 513 * 235;  // 120555
