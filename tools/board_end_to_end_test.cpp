@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kvix/parser/telnet_caller.h"
 #include "platform/line/descriptor.h"
 #include "platform/line/socket.h"
 #include "platform/process/run_program.h"
@@ -61,79 +62,7 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
   return true;
 }
 
-// A caller on the telnet port: the text the board sends, with the telnet
-// commands (IAC WILL/WONT/DO/DONT x, IAC SB ... IAC SE) taken out.
-class TelnetCaller {
- public:
-  explicit TelnetCaller(std::uint16_t port) {
-    if (auto s = platform::ConnectTcp("127.0.0.1", port)) socket_ = std::move(*s);
-  }
-  bool Connected() const { return socket_.IsOpen(); }
-
-  void Send(std::string_view keys) {
-    const platform::Deadline until = platform::Deadline::After(3000);
-    while (!keys.empty() && !closed_ && !until.Expired()) {
-      const auto r = platform::WriteSome(socket_.Get(), std::as_bytes(std::span(keys)));
-      if (r.closed) closed_ = true;
-      keys.remove_prefix(r.bytes);
-      if (r.wouldBlock) platform::SleepMilliseconds(20);
-    }
-  }
-  // True once `text` arrived after what earlier waits consumed.
-  bool WaitFor(std::string_view text, int timeoutMs = kWaitMs) {
-    const platform::Deadline until = platform::Deadline::After(static_cast<std::uint64_t>(timeoutMs));
-    while (true) {
-      if (const std::size_t at = text_.find(text, consumed_); at != std::string::npos) {
-        consumed_ = at + text.size();
-        return true;
-      }
-      if (closed_ || until.Expired()) return false;
-      Pump(until);
-    }
-  }
-  // True once the board has hung up.
-  bool WaitClosed(int timeoutMs = kWaitMs) {
-    const platform::Deadline until = platform::Deadline::After(static_cast<std::uint64_t>(timeoutMs));
-    while (!closed_ && !until.Expired()) Pump(until);
-    return closed_;
-  }
-  void Hangup() {
-    socket_.Reset();
-    closed_ = true;
-  }
-  std::string Unconsumed() const { return text_.substr(consumed_); }
-
- private:
-  void Pump(const platform::Deadline& until) {
-    if (!platform::WaitReadable(socket_.Get(), until)) return;
-    std::array<char, 4096> buffer{};
-    const auto r = platform::ReadSome(socket_.Get(), std::as_writable_bytes(std::span(buffer)));
-    if (r.closed) closed_ = true;
-    for (std::size_t i = 0; i < r.bytes; ++i) Take(static_cast<unsigned char>(buffer[i]));
-  }
-  void Take(unsigned char c) {
-    constexpr unsigned char kIac = 255, kSb = 250, kSe = 240;
-    switch (state_) {
-      case kText:
-        if (c == kIac) state_ = kCommand;
-        else text_.push_back(static_cast<char>(c));
-        return;
-      case kCommand:
-        if (c == kIac) text_.push_back(static_cast<char>(c));
-        state_ = c >= 251 && c <= 254 ? kOption : c == kSb ? kSub : kText;
-        return;
-      case kOption: state_ = kText; return;
-      case kSub: if (c == kIac) state_ = kSubIac; return;
-      case kSubIac: state_ = c == kSe ? kText : kSub; return;
-    }
-  }
-  enum State { kText, kCommand, kOption, kSub, kSubIac };
-  platform::Descriptor socket_;
-  std::string text_;
-  std::size_t consumed_ = 0;
-  bool closed_ = false;
-  State state_ = kText;
-};
+using kvix::parser::testing::TelnetCaller;
 
 // A fresh store whose telnet port listens on a free loopback port, and the
 // operator loop running on it in its own tmux server.

@@ -81,10 +81,9 @@ bool BoardCall::DialAndStart(const std::vector<std::string>& kvixArgs) {
     platform::Line line(store_);
     if (line.OpenLine(1, 38400) != platform::Line::kSignature) return false;
     if (!AutoAnswerOn(*line.Port())) return false;
-    auto s = platform::ConnectTcp("127.0.0.1", tcpPort_);
-    if (!s) return false;
-    socket_ = std::move(*s);
-    platform::SetNoDelay(socket_.Get());
+    caller_.emplace(tcpPort_);
+    if (!caller_->Connected()) return false;
+    platform::SetNoDelay(caller_->Fd());
     if (!ReadFromPortUntil(*line.Port(), "CONNECT", 3000)) return false;
   }
   // The script's words are its arguments: no path is ever parsed as shell text.
@@ -98,56 +97,42 @@ bool BoardCall::DialAndStart(const std::vector<std::string>& kvixArgs) {
 }
 
 void BoardCall::Send(std::string_view bytes) {
-  const platform::Deadline until = platform::Deadline::After(3000);
-  while (!bytes.empty() && !until.Expired()) {
-    const auto r = platform::WriteSome(socket_.Get(), std::as_bytes(std::span(bytes)));
-    if (r.closed) return;
-    bytes.remove_prefix(r.bytes);
-    if (r.wouldBlock) {
-      std::array<platform::WaitEntry, 1> e{platform::WaitEntry{.fd = socket_.Get(), .write = true}};
-      platform::WaitFor(e, platform::Deadline::After(200));
-    }
-  }
+  if (caller_) caller_->Send(bytes);
 }
 
 bool BoardCall::WaitFor(std::string_view text, int timeoutMs) {
-  const platform::Deadline until = platform::Deadline::After(static_cast<std::uint64_t>(timeoutMs));
-  while (true) {
-    const std::size_t at = text_.find(text, mark_);
-    if (at != std::string::npos) {
-      mark_ = at + text.size();
-      return true;
-    }
-    if (closed_ || until.Expired()) return false;
-    Pump(until.MillisecondsLeft());
-  }
+  return caller_ && caller_->WaitFor(text, timeoutMs);
 }
 
 bool BoardCall::WaitForPrompt(int timeoutMs, std::string* prompt) {
+  if (!caller_) return false;
   const platform::Deadline until = platform::Deadline::After(static_cast<std::uint64_t>(timeoutMs));
   while (!PromptAtEnd(prompt)) {
-    if (closed_ || until.Expired()) return false;
-    Pump(until.MillisecondsLeft());
+    if (caller_->Closed() || until.Expired()) return false;
+    caller_->Pump(until);
   }
-  lastReply_ = text_.substr(mark_);
-  mark_ = text_.size();
+  lastReply_ = caller_->Unconsumed();
+  caller_->DiscardPending();
   return true;
 }
 
 // The prompt is the board's last output before it waits for keys: the last
 // line, without its colour sequences, ends in the sign and a blank.
 bool BoardCall::PromptAtEnd(std::string* prompt) const {
-  if (text_.size() < mark_ + 4) return false;
-  const std::size_t lineStart = text_.find_last_of("\r\n");
-  if (lineStart == std::string::npos || lineStart < mark_) return false;
+  if (!caller_) return false;
+  const std::string& text = caller_->Text();
+  const std::size_t mark = caller_->Consumed();
+  if (text.size() < mark + 4) return false;
+  const std::size_t lineStart = text.find_last_of("\r\n");
+  if (lineStart == std::string::npos || lineStart < mark) return false;
   std::string line;
-  for (std::size_t i = lineStart + 1; i < text_.size(); ++i) {
-    if (text_[i] == '\x1b') {  // ESC [ ... letter
-      while (i < text_.size() && !((text_[i] >= 'A' && text_[i] <= 'Z') || (text_[i] >= 'a' && text_[i] <= 'z')))
+  for (std::size_t i = lineStart + 1; i < text.size(); ++i) {
+    if (text[i] == '\x1b') {  // ESC [ ... letter
+      while (i < text.size() && !((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z')))
         ++i;
       continue;
     }
-    line.push_back(text_[i]);
+    line.push_back(text[i]);
   }
   if (line.size() < 4 || !(line.ends_with(" - ") || line.ends_with(" = "))) return false;
   if (prompt) *prompt = line;
@@ -155,43 +140,9 @@ bool BoardCall::PromptAtEnd(std::string* prompt) const {
 }
 
 int BoardCall::HangUp() {
-  socket_.Reset();
-  closed_ = true;
+  if (caller_) caller_->Hangup();
   if (board_.joinable()) board_.join();
   return exitCode_;
-}
-
-bool BoardCall::Pump(int timeoutMs) {
-  if (!platform::WaitReadable(socket_.Get(), platform::Deadline::After(static_cast<std::uint64_t>(timeoutMs))))
-    return false;
-  std::array<char, 65536> buffer{};
-  const auto r = platform::ReadSome(socket_.Get(), std::as_writable_bytes(std::span(buffer)));
-  if (r.closed) closed_ = true;
-  for (std::size_t i = 0; i < r.bytes; ++i) Take(static_cast<unsigned char>(buffer[i]));
-  return r.bytes > 0;
-}
-
-// Telnet commands (IAC x, IAC WILL/WONT/DO/DONT x, IAC SB ... IAC SE) are the
-// driver's business; IAC IAC is a 255 byte of text.
-void BoardCall::Take(unsigned char c) {
-  constexpr unsigned char kIac = 255, kSb = 250, kSe = 240;
-  switch (telnetState_) {
-    case 0:
-      if (c == kIac) telnetState_ = 1;
-      else text_.push_back(static_cast<char>(c));
-      return;
-    case 1:
-      if (c == kIac) {
-        text_.push_back(static_cast<char>(c));
-        telnetState_ = 0;
-      } else {
-        telnetState_ = c >= 251 && c <= 254 ? 2 : c == kSb ? 3 : 0;
-      }
-      return;
-    case 2: telnetState_ = 0; return;
-    case 3: if (c == kIac) telnetState_ = 4; return;
-    default: telnetState_ = c == kSe ? 0 : 3; return;
-  }
 }
 
 }  // namespace bench

@@ -7,18 +7,19 @@
 //  1. Every wait gives up at its deadline; nothing here can hang a run.
 //  2. Paths reach the shell that starts kvix only as its arguments, never as
 //     part of the script text.
-//  3. The caller's text has the telnet commands taken out; a prompt is found
-//     only in what arrived after the last mark.
+//  3. The caller's text has the telnet commands taken out (TelnetCaller); a
+//     prompt is found only in what arrived after the last mark.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "platform/line/descriptor.h"
+#include "kvix/parser/telnet_caller.h"
 
 namespace bench {
 
@@ -60,26 +61,21 @@ class BoardCall {
   // goes to `prompt` when given.
   bool WaitForPrompt(int timeoutMs = 5000, std::string* prompt = nullptr);
   // Everything after the mark.
-  std::string Unconsumed() const { return text_.substr(mark_); }
+  std::string Unconsumed() const { return caller_ ? caller_->Unconsumed() : std::string(); }
   // What arrived from the mark before the last prompt up to its end.
   const std::string& LastReply() const { return lastReply_; }
   // The caller hangs up; returns the board's exit code once it ended.
   int HangUp();
 
  private:
-  bool Pump(int timeoutMs);
-  void Take(unsigned char c);
   bool PromptAtEnd(std::string* prompt) const;
 
   std::filesystem::path workDir_, store_, kvix_;
   std::uint16_t tcpPort_;
-  platform::Descriptor socket_;
+  std::optional<kvix::parser::testing::TelnetCaller> caller_;
   std::thread board_;
   int exitCode_ = -1;
-  std::string text_, lastReply_;
-  std::size_t mark_ = 0;
-  bool closed_ = false;
-  int telnetState_ = 0;
+  std::string lastReply_;
 };
 
 }  // namespace bench

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <thread>
 
+#include "kvix/parser/telnet_caller.h"
 #include "kvix/session/caller_test_support.h"
 #include "platform/line/line.h"
 #include "platform/line/socket.h"
@@ -41,104 +42,6 @@ inline std::string ReadWholeFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
-
-// The caller's side of the telnet connection: bytes the board sent, with the
-// telnet commands taken out.
-class TelnetCaller {
- public:
-  explicit TelnetCaller(std::uint16_t port) {
-    if (auto s = platform::ConnectTcp("127.0.0.1", port)) socket_ = std::move(*s);
-  }
-  bool Connected() const { return socket_.IsOpen(); }
-  bool Closed() const { return closed_; }
-
-  void Send(std::string_view bytes) {
-    const platform::Deadline until = platform::Deadline::After(3000);
-    while (!bytes.empty() && !until.Expired()) {
-      const auto r = platform::WriteSome(socket_.Get(), std::as_bytes(std::span(bytes)));
-      if (r.closed) return;
-      bytes.remove_prefix(r.bytes);
-      if (r.wouldBlock) {
-        std::array<platform::WaitEntry, 1> e{platform::WaitEntry{.fd = socket_.Get(), .write = true}};
-        platform::WaitFor(e, platform::Deadline::After(200));
-      }
-    }
-  }
-  // True once `text` has arrived after the last consumed position; the text
-  // and everything before it is then consumed.
-  bool WaitFor(std::string_view text, int timeoutMs) {
-    const platform::Deadline until = platform::Deadline::After(static_cast<std::uint64_t>(timeoutMs));
-    while (true) {
-      const std::size_t at = text_.find(text, consumed_);
-      if (at != std::string::npos) {
-        consumed_ = at + text.size();
-        return true;
-      }
-      if (closed_ || until.Expired()) return false;
-      Pump(until);
-    }
-  }
-  // As WaitFor, for whichever of two texts arrives first; 0 or 1 tells
-  // which, -1 neither before the timeout.
-  int WaitForEither(std::string_view a, std::string_view b, int timeoutMs) {
-    const platform::Deadline until = platform::Deadline::After(static_cast<std::uint64_t>(timeoutMs));
-    while (true) {
-      const std::size_t atA = text_.find(a, consumed_), atB = text_.find(b, consumed_);
-      if (atA != std::string::npos && (atB == std::string::npos || atA <= atB)) {
-        consumed_ = atA + a.size();
-        return 0;
-      }
-      if (atB != std::string::npos) {
-        consumed_ = atB + b.size();
-        return 1;
-      }
-      if (closed_ || until.Expired()) return -1;
-      Pump(until);
-    }
-  }
-  bool WaitClosed(int timeoutMs) {
-    const platform::Deadline until = platform::Deadline::After(static_cast<std::uint64_t>(timeoutMs));
-    while (!closed_ && !until.Expired()) Pump(until);
-    return closed_;
-  }
-  void Hangup() { socket_.Reset(); closed_ = true; }
-  const std::string& Text() const { return text_; }
-  std::string Unconsumed() const { return text_.substr(consumed_); }
-  void DiscardPending() { consumed_ = text_.size(); }
-
- private:
-  void Pump(const platform::Deadline& until) {
-    if (!platform::WaitReadable(socket_.Get(), until)) return;
-    std::array<char, 65536> buffer{};
-    const auto r = platform::ReadSome(socket_.Get(), std::as_writable_bytes(std::span(buffer)));
-    if (r.closed) closed_ = true;
-    for (std::size_t i = 0; i < r.bytes; ++i) Take(static_cast<unsigned char>(buffer[i]));
-  }
-  // Telnet commands (IAC x, IAC WILL/WONT/DO/DONT x, IAC SB ... IAC SE) are
-  // the driver's business; IAC IAC is a 255 byte of text.
-  void Take(unsigned char c) {
-    constexpr unsigned char kIac = 255, kSb = 250, kSe = 240;
-    switch (telnetState_) {
-      case 0:
-        if (c == kIac) telnetState_ = 1;
-        else text_.push_back(static_cast<char>(c));
-        return;
-      case 1:
-        if (c == kIac) text_.push_back(static_cast<char>(c));
-        telnetState_ = c >= 251 && c <= 254 ? 2 : c == kSb ? 3 : 0;
-        if (c == kIac) telnetState_ = 0;
-        return;
-      case 2: telnetState_ = 0; return;
-      case 3: if (c == kIac) telnetState_ = 4; return;
-      default: telnetState_ = c == kSe ? 0 : 3; return;
-    }
-  }
-  platform::Descriptor socket_;
-  std::string text_;
-  std::size_t consumed_ = 0;
-  bool closed_ = false;
-  int telnetState_ = 0;
-};
 
 class ScriptedCall {
  public:
