@@ -6,7 +6,7 @@
 #include <memory>
 #include <system_error>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 
 namespace common {
 namespace {
@@ -116,8 +116,8 @@ std::array<std::uint8_t, kOutTabFileSize> DefaultOutTab() {
 std::array<std::byte, kCaseFileSize> EncodeCaseTables(const CaseTables& tables) {
   std::array<std::byte, kCaseFileSize> bytes{};
   for (std::size_t c = 0; c < 256; ++c) {
-    PutU8(bytes, c, tables.UpperTable[c]);
-    PutU8(bytes, 256 + c, tables.LowerTable[c]);
+    platform::PutU8(bytes, c, tables.UpperTable[c]);
+    platform::PutU8(bytes, 256 + c, tables.LowerTable[c]);
   }
   return bytes;
 }
@@ -126,8 +126,8 @@ std::optional<CaseTables> DecodeCaseTables(std::span<const std::byte> bytes) {
   if (bytes.size() < kCaseFileSize) return std::nullopt;
   CaseTables t;
   for (std::size_t c = 0; c < 256; ++c) {
-    t.UpperTable[c] = GetU8(bytes, c);
-    t.LowerTable[c] = GetU8(bytes, 256 + c);
+    t.UpperTable[c] = platform::GetU8(bytes, c);
+    t.LowerTable[c] = platform::GetU8(bytes, 256 + c);
   }
   return t;
 }
@@ -152,7 +152,7 @@ std::optional<std::vector<std::uint8_t>> ReadOutTabBlock(const std::filesystem::
 bool WriteDefaultCaseFile(const std::filesystem::path& path) {
   const auto bytes = EncodeCaseTables(DefaultCaseTables());
   std::array<std::uint8_t, kCaseFileSize> raw{};
-  for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = GetU8(bytes, i);
+  for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = platform::GetU8(bytes, i);
   return WriteReplacing(path, raw);
 }
 

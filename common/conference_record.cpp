@@ -1,6 +1,6 @@
 #include "common/conference_record.h"
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 
 namespace common {
 
@@ -20,58 +20,58 @@ constexpr std::size_t kReserved = 0, kCreated = 8, kLastText = 12, kTextListPos 
 ConferenceBytes EncodeConference(const ConferenceRecord& c) {
   ConferenceBytes b{};
   for (std::size_t i = 0; i < c.reserved.size(); ++i) b[kReserved + i] = c.reserved[i];
-  PutU32(b, kCreated, c.Created);
-  PutU32(b, kLastText, c.LastText);
-  PutU32(b, kTextListPos, c.TextListPos);
-  PutU32(b, kRightsListPos, c.RightsListPos);
-  for (std::size_t i = 0; i < c.MemberBits.size(); ++i) PutU8(b, kMemberBits + i, c.MemberBits[i]);
-  PutU16(b, kTextLifeDays, c.TextLifeDays);
-  PutU16(b, kConfLifeDays, c.ConfLifeDays);
-  PutU16(b, kCreator, c.Creator);
-  PutU16(b, kCommentLink, c.CommentLink);
-  PutU16(b, kRightsCount, c.RightsCount);
-  PutU16(b, kExportCount, c.ExportCount);
-  PutU16(b, kExportMark, c.ExportMark);
-  PutU16(b, kMaxTexts, c.MaxTexts);
-  PutU16(b, kConfTexts, c.ConfTexts);
-  PutU8(b, kConfCharset, c.ConfCharset);
-  PutU8(b, kOriginIndex, c.OriginIndex);
-  PutU8(b, kAkaIndex, c.AkaIndex);
-  PutU8(b, kConfType, c.ConfType);
-  PutU8(b, kDefaultRights, c.DefaultRights);
-  PutU8(b, kMinLevel, c.MinLevel);
-  PutU8(b, kConfFlags, c.ConfFlags);
-  for (std::size_t i = 0; i < c.ExportList.size(); ++i) PutU8(b, kExportList + i, c.ExportList[i]);
-  PutString(b, kEchoTag, kEchoTagWidth, c.EchoTag);
+  platform::PutU32(b, kCreated, c.Created);
+  platform::PutU32(b, kLastText, c.LastText);
+  platform::PutU32(b, kTextListPos, c.TextListPos);
+  platform::PutU32(b, kRightsListPos, c.RightsListPos);
+  for (std::size_t i = 0; i < c.MemberBits.size(); ++i) platform::PutU8(b, kMemberBits + i, c.MemberBits[i]);
+  platform::PutU16(b, kTextLifeDays, c.TextLifeDays);
+  platform::PutU16(b, kConfLifeDays, c.ConfLifeDays);
+  platform::PutU16(b, kCreator, c.Creator);
+  platform::PutU16(b, kCommentLink, c.CommentLink);
+  platform::PutU16(b, kRightsCount, c.RightsCount);
+  platform::PutU16(b, kExportCount, c.ExportCount);
+  platform::PutU16(b, kExportMark, c.ExportMark);
+  platform::PutU16(b, kMaxTexts, c.MaxTexts);
+  platform::PutU16(b, kConfTexts, c.ConfTexts);
+  platform::PutU8(b, kConfCharset, c.ConfCharset);
+  platform::PutU8(b, kOriginIndex, c.OriginIndex);
+  platform::PutU8(b, kAkaIndex, c.AkaIndex);
+  platform::PutU8(b, kConfType, c.ConfType);
+  platform::PutU8(b, kDefaultRights, c.DefaultRights);
+  platform::PutU8(b, kMinLevel, c.MinLevel);
+  platform::PutU8(b, kConfFlags, c.ConfFlags);
+  for (std::size_t i = 0; i < c.ExportList.size(); ++i) platform::PutU8(b, kExportList + i, c.ExportList[i]);
+  platform::PutString(b, kEchoTag, kEchoTagWidth, c.EchoTag);
   return b;
 }
 
 ConferenceRecord DecodeConference(std::span<const std::byte, kConferenceRecordSize> b) {
   ConferenceRecord c;
   for (std::size_t i = 0; i < c.reserved.size(); ++i) c.reserved[i] = b[kReserved + i];
-  c.Created = GetU32(b, kCreated);
-  c.LastText = GetU32(b, kLastText);
-  c.TextListPos = GetU32(b, kTextListPos);
-  c.RightsListPos = GetU32(b, kRightsListPos);
-  for (std::size_t i = 0; i < c.MemberBits.size(); ++i) c.MemberBits[i] = GetU8(b, kMemberBits + i);
-  c.TextLifeDays = GetU16(b, kTextLifeDays);
-  c.ConfLifeDays = GetU16(b, kConfLifeDays);
-  c.Creator = GetU16(b, kCreator);
-  c.CommentLink = GetU16(b, kCommentLink);
-  c.RightsCount = GetU16(b, kRightsCount);
-  c.ExportCount = GetU16(b, kExportCount);
-  c.ExportMark = GetU16(b, kExportMark);
-  c.MaxTexts = GetU16(b, kMaxTexts);
-  c.ConfTexts = GetU16(b, kConfTexts);
-  c.ConfCharset = GetU8(b, kConfCharset);
-  c.OriginIndex = GetU8(b, kOriginIndex);
-  c.AkaIndex = GetU8(b, kAkaIndex);
-  c.ConfType = GetU8(b, kConfType);
-  c.DefaultRights = GetU8(b, kDefaultRights);
-  c.MinLevel = GetU8(b, kMinLevel);
-  c.ConfFlags = GetU8(b, kConfFlags);
-  for (std::size_t i = 0; i < c.ExportList.size(); ++i) c.ExportList[i] = GetU8(b, kExportList + i);
-  c.EchoTag = GetString(b, kEchoTag, kEchoTagWidth);
+  c.Created = platform::GetU32(b, kCreated);
+  c.LastText = platform::GetU32(b, kLastText);
+  c.TextListPos = platform::GetU32(b, kTextListPos);
+  c.RightsListPos = platform::GetU32(b, kRightsListPos);
+  for (std::size_t i = 0; i < c.MemberBits.size(); ++i) c.MemberBits[i] = platform::GetU8(b, kMemberBits + i);
+  c.TextLifeDays = platform::GetU16(b, kTextLifeDays);
+  c.ConfLifeDays = platform::GetU16(b, kConfLifeDays);
+  c.Creator = platform::GetU16(b, kCreator);
+  c.CommentLink = platform::GetU16(b, kCommentLink);
+  c.RightsCount = platform::GetU16(b, kRightsCount);
+  c.ExportCount = platform::GetU16(b, kExportCount);
+  c.ExportMark = platform::GetU16(b, kExportMark);
+  c.MaxTexts = platform::GetU16(b, kMaxTexts);
+  c.ConfTexts = platform::GetU16(b, kConfTexts);
+  c.ConfCharset = platform::GetU8(b, kConfCharset);
+  c.OriginIndex = platform::GetU8(b, kOriginIndex);
+  c.AkaIndex = platform::GetU8(b, kAkaIndex);
+  c.ConfType = platform::GetU8(b, kConfType);
+  c.DefaultRights = platform::GetU8(b, kDefaultRights);
+  c.MinLevel = platform::GetU8(b, kMinLevel);
+  c.ConfFlags = platform::GetU8(b, kConfFlags);
+  for (std::size_t i = 0; i < c.ExportList.size(); ++i) c.ExportList[i] = platform::GetU8(b, kExportList + i);
+  c.EchoTag = platform::GetString(b, kEchoTag, kEchoTagWidth);
   return c;
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 
 namespace common {
 namespace {
@@ -15,37 +15,37 @@ constexpr char kSignature[] = "FDAT1";
 FidoLink DecodeLink(std::span<const std::byte> r) {
   FidoLink link;
   std::copy(r.begin(), r.end(), link.raw.begin());
-  link.address = {GetU16(r, 0), GetU16(r, 2), GetU16(r, 4), GetU16(r, 6)};
-  link.PacketNumber = GetU32(r, 8);
-  link.Password = GetString(r, 12, kFidoPasswordMax);  // at most 8 even without its NUL
-  link.ArchiverIndex = GetU8(r, 21);
-  link.Fakenet = GetU16(r, 23);
+  link.address = {platform::GetU16(r, 0), platform::GetU16(r, 2), platform::GetU16(r, 4), platform::GetU16(r, 6)};
+  link.PacketNumber = platform::GetU32(r, 8);
+  link.Password = platform::GetString(r, 12, kFidoPasswordMax);  // at most 8 even without its NUL
+  link.ArchiverIndex = platform::GetU8(r, 21);
+  link.Fakenet = platform::GetU16(r, 23);
   return link;
 }
 
 void EncodeLink(const FidoLink& link, std::span<std::byte> r) {
   std::copy(link.raw.begin(), link.raw.end(), r.begin());
-  PutU16(r, 0, link.address.zone);
-  PutU16(r, 2, link.address.net);
-  PutU16(r, 4, link.address.node);
-  PutU16(r, 6, link.address.point);
-  PutU32(r, 8, link.PacketNumber);
-  PutString(r, 12, kFidoPasswordMax + 1, link.Password);
-  PutU8(r, 21, link.ArchiverIndex);
-  PutU16(r, 23, link.Fakenet);
+  platform::PutU16(r, 0, link.address.zone);
+  platform::PutU16(r, 2, link.address.net);
+  platform::PutU16(r, 4, link.address.node);
+  platform::PutU16(r, 6, link.address.point);
+  platform::PutU32(r, 8, link.PacketNumber);
+  platform::PutString(r, 12, kFidoPasswordMax + 1, link.Password);
+  platform::PutU8(r, 21, link.ArchiverIndex);
+  platform::PutU16(r, 23, link.Fakenet);
 }
 
 FidoArchiver DecodeArchiver(std::span<const std::byte> r) {
-  return {static_cast<std::int32_t>(GetU32(r, 0)), GetString(r, 4, 14), GetString(r, 18, 21),
-          GetString(r, 39, 81), GetString(r, 120, 81)};
+  return {static_cast<std::int32_t>(platform::GetU32(r, 0)), platform::GetString(r, 4, 14), platform::GetString(r, 18, 21),
+          platform::GetString(r, 39, 81), platform::GetString(r, 120, 81)};
 }
 
 void EncodeArchiver(const FidoArchiver& a, std::span<std::byte> r) {
-  PutU32(r, 0, static_cast<std::uint32_t>(a.SignatureOffset));
-  PutString(r, 4, 14, a.Name);
-  PutString(r, 18, 21, a.Signature);
-  PutString(r, 39, 81, a.PackCommand);
-  PutString(r, 120, 81, a.UnpackCommand);
+  platform::PutU32(r, 0, static_cast<std::uint32_t>(a.SignatureOffset));
+  platform::PutString(r, 4, 14, a.Name);
+  platform::PutString(r, 18, 21, a.Signature);
+  platform::PutString(r, 39, 81, a.PackCommand);
+  platform::PutString(r, 120, 81, a.UnpackCommand);
 }
 
 struct FileCloser {
@@ -65,23 +65,23 @@ FidoDecodeResult DecodeFidoSetup(std::span<const std::byte> file) {
   const auto need = [&](std::size_t n) { return at + n <= file.size(); };
   FidoSetup setup;
   if (!need(2)) return result;
-  const std::size_t linkCount = GetU16(file, at);
+  const std::size_t linkCount = platform::GetU16(file, at);
   at += 2;
   if (!need(linkCount * kFidoLinkSize)) return result;
   for (std::size_t i = 0; i < linkCount; ++i, at += kFidoLinkSize)
     setup.links.push_back(DecodeLink(file.subspan(at, kFidoLinkSize)));
   if (!need(2)) return result;
-  const std::size_t archiverCount = GetU16(file, at);
+  const std::size_t archiverCount = platform::GetU16(file, at);
   at += 2;
   if (!need(archiverCount * kFidoArchiverSize)) return result;
   for (std::size_t i = 0; i < archiverCount; ++i, at += kFidoArchiverSize)
     setup.archivers.push_back(DecodeArchiver(file.subspan(at, kFidoArchiverSize)));
   if (!need(kFidoOptionCount)) return result;
-  for (std::size_t i = 0; i < kFidoOptionCount; ++i) setup.options[i] = GetU8(file, at + i);
+  for (std::size_t i = 0; i < kFidoOptionCount; ++i) setup.options[i] = platform::GetU8(file, at + i);
   at += kFidoOptionCount;
   if (need(1)) {
     setup.hasOpenInboundByte = true;
-    setup.openInbound = GetU8(file, at) != 0;
+    setup.openInbound = platform::GetU8(file, at) != 0;
   }
   result.setup = std::move(setup);
   return result;
@@ -93,23 +93,23 @@ std::vector<std::byte> EncodeFidoSetup(const FidoSetup& setup) {
                            (setup.hasOpenInboundByte || setup.openInbound ? 1 : 0);
   std::vector<std::byte> file(size);
   std::span<std::byte> b(file);
-  PutString(b, 0, 6, kSignature);
+  platform::PutString(b, 0, 6, kSignature);
   std::size_t at = 6;
-  PutU16(b, at, static_cast<std::uint16_t>(setup.links.size()));
+  platform::PutU16(b, at, static_cast<std::uint16_t>(setup.links.size()));
   at += 2;
   for (const FidoLink& link : setup.links) {
     EncodeLink(link, b.subspan(at, kFidoLinkSize));
     at += kFidoLinkSize;
   }
-  PutU16(b, at, static_cast<std::uint16_t>(setup.archivers.size()));
+  platform::PutU16(b, at, static_cast<std::uint16_t>(setup.archivers.size()));
   at += 2;
   for (const FidoArchiver& a : setup.archivers) {
     EncodeArchiver(a, b.subspan(at, kFidoArchiverSize));
     at += kFidoArchiverSize;
   }
-  for (std::size_t i = 0; i < kFidoOptionCount; ++i) PutU8(b, at + i, setup.options[i]);
+  for (std::size_t i = 0; i < kFidoOptionCount; ++i) platform::PutU8(b, at + i, setup.options[i]);
   at += kFidoOptionCount;
-  if (at < size) PutU8(b, at, setup.openInbound ? 1 : 0);
+  if (at < size) platform::PutU8(b, at, setup.openInbound ? 1 : 0);
   return file;
 }
 

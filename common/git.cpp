@@ -3,13 +3,13 @@
 
 #include <cassert>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 
 namespace common {
 
 Git Git::Decode(std::span<const std::byte> bytes) {
   Git git(bytes.size() / kGitEntrySize);
-  for (std::size_t i = 0; i < git.entries_.size(); ++i) git.entries_[i] = GetU32(bytes, i * kGitEntrySize);
+  for (std::size_t i = 0; i < git.entries_.size(); ++i) git.entries_[i] = platform::GetU32(bytes, i * kGitEntrySize);
   return git;
 }
 
@@ -18,7 +18,7 @@ std::vector<std::byte> Git::Encode() const { return EncodeRange(0, entries_.size
 std::vector<std::byte> Git::EncodeRange(std::size_t first, std::size_t count) const {
   assert(first + count <= entries_.size() && "range beyond the table");
   std::vector<std::byte> out(count * kGitEntrySize);
-  for (std::size_t i = 0; i < count; ++i) PutU32(out, i * kGitEntrySize, entries_[first + i]);
+  for (std::size_t i = 0; i < count; ++i) platform::PutU32(out, i * kGitEntrySize, entries_[first + i]);
   return out;
 }
 

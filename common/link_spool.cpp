@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "common/conference_record.h"
 #include "common/conference_store.h"
 #include "common/fatal_report.h"
@@ -97,13 +97,13 @@ std::uint16_t ClampedCount(std::size_t count) {
 
 std::array<std::byte, kSpoolRecordSize> EncodeTossRecord(const TossSpoolRecord& record) {
   std::array<std::byte, kSpoolRecordSize> bytes{};
-  PutU16(bytes, 0, record.conference);
-  PutU16(bytes, 2, record.index);
+  platform::PutU16(bytes, 0, record.conference);
+  platform::PutU16(bytes, 2, record.index);
   return bytes;
 }
 
 TossSpoolRecord DecodeTossRecord(std::span<const std::byte, kSpoolRecordSize> bytes) {
-  return {GetU16(bytes, 0), GetU16(bytes, 2)};
+  return {platform::GetU16(bytes, 0), platform::GetU16(bytes, 2)};
 }
 
 void mLink(LinkFiles& files, std::span<const TossSpoolRecord> records, const SpoolPrinter& print) {
@@ -159,7 +159,7 @@ void TossLinkSpool::LinkSpool(const SystemRecord& system, std::uint32_t& nextTex
     const std::size_t first = added > system.TextCount ? 0 : system.TextCount - added;
     const std::size_t end = std::min<std::size_t>(system.TextCount, system.GitCapacity);
     for (std::size_t i = first; i < end; ++i)
-      PutU32(git, i * kGitEntrySize, static_cast<std::uint32_t>(nextTextOfGit + (i - first)));
+      platform::PutU32(git, i * kGitEntrySize, static_cast<std::uint32_t>(nextTextOfGit + (i - first)));
     Lseek(sys, static_cast<std::int64_t>(kGitOffset), SeekOrigin::kStart);
     Write(sys, git);
     Close(std::move(sys));
@@ -221,8 +221,8 @@ void ReceiverSpool::SpoolReceiver(std::uint16_t index, std::uint16_t receiver) {
   }
   assert(spool_ && "receiver spooled after the spool was removed");
   const std::span<std::byte> record = std::span(pending_).subspan(pendingBytes_, kSpoolRecordSize);
-  PutU16(record, 0, index);
-  PutU16(record, 2, receiver);
+  platform::PutU16(record, 0, index);
+  platform::PutU16(record, 2, receiver);
   pendingBytes_ += kSpoolRecordSize;
   if (pendingBytes_ == pending_.size()) Flush();
   ++expected_[receiver];
@@ -252,7 +252,7 @@ void ReceiverSpool::LinkAll(const NameTable& names, std::uint16_t textCount) {
   const std::size_t read = spool_->Read(bytes) / kSpoolRecordSize;
   std::vector<std::uint32_t> start(kNameCount + 1, 0);
   for (std::size_t r = 0; r < read; ++r) {
-    const std::uint16_t conf = GetU16(bytes, r * kSpoolRecordSize + 2);
+    const std::uint16_t conf = platform::GetU16(bytes, r * kSpoolRecordSize + 2);
     if (conf < kNameCount) ++start[conf + 1u];
   }
   for (std::size_t n = 1; n < start.size(); ++n) start[n] += start[n - 1];
@@ -260,8 +260,8 @@ void ReceiverSpool::LinkAll(const NameTable& names, std::uint16_t textCount) {
   {
     std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
     for (std::size_t r = 0; r < read; ++r) {
-      const std::uint16_t conf = GetU16(bytes, r * kSpoolRecordSize + 2);
-      if (conf < kNameCount) grouped[fill[conf]++] = GetU16(bytes, r * kSpoolRecordSize);
+      const std::uint16_t conf = platform::GetU16(bytes, r * kSpoolRecordSize + 2);
+      if (conf < kNameCount) grouped[fill[conf]++] = platform::GetU16(bytes, r * kSpoolRecordSize);
     }
   }
 
@@ -300,7 +300,7 @@ void ReceiverSpool::LinkAll(const NameTable& names, std::uint16_t textCount) {
     c.TextListPos = static_cast<std::uint32_t>(lists.size());
     lists.resize(lists.size() + 2 * TextListSlots(list.size()), std::byte{0});
     const std::span<std::byte> block = std::span(lists).subspan(c.TextListPos);
-    for (std::size_t k = 0; k < list.size(); ++k) PutU16(block, 2 * k, list[k]);
+    for (std::size_t k = 0; k < list.size(); ++k) platform::PutU16(block, 2 * k, list[k]);
     records.Put(number, c);
     ++linked;
   };

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "common/crc16.h"
 #include "common/rot_sum.h"
 
@@ -69,11 +69,11 @@ MsgidIndex MsgidIndex::Decode(std::span<const std::byte> file) {
   MsgidIndex index;
   if (file.size() < 2) return index;
   const std::size_t count =
-      std::min<std::size_t>(GetU16(file, 0), (file.size() - 2) / kMidEntrySize);
+      std::min<std::size_t>(platform::GetU16(file, 0), (file.size() - 2) / kMidEntrySize);
   index.entries_.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = 2 + i * kMidEntrySize;
-    index.entries_.push_back({GetU16(file, at), GetU16(file, at + 2), GetU16(file, at + 4)});
+    index.entries_.push_back({platform::GetU16(file, at), platform::GetU16(file, at + 2), platform::GetU16(file, at + 4)});
   }
   return index;
 }
@@ -81,12 +81,12 @@ MsgidIndex MsgidIndex::Decode(std::span<const std::byte> file) {
 std::vector<std::byte> MsgidIndex::Encode() const {
   assert(entries_.size() <= kMidMaxEntries && "count field overflow");
   std::vector<std::byte> file(2 + entries_.size() * kMidEntrySize);
-  PutU16(file, 0, static_cast<std::uint16_t>(entries_.size()));
+  platform::PutU16(file, 0, static_cast<std::uint16_t>(entries_.size()));
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const std::size_t at = 2 + i * kMidEntrySize;
-    PutU16(file, at, entries_[i].MidCrc);
-    PutU16(file, at + 2, entries_[i].MidSum);
-    PutU16(file, at + 4, entries_[i].TextIndex);
+    platform::PutU16(file, at, entries_[i].MidCrc);
+    platform::PutU16(file, at + 2, entries_[i].MidSum);
+    platform::PutU16(file, at + 4, entries_[i].TextIndex);
   }
   return file;
 }

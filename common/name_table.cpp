@@ -4,21 +4,21 @@
 #include <algorithm>
 #include <cassert>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "common/file_access.h"
 
 namespace common {
 
 std::array<std::byte, kNameRecordSize> EncodeNameRecord(std::string_view name) {
   std::array<std::byte, kNameRecordSize> record{};
-  PutString(record, 0, kNameRecordSize, name);
+  platform::PutString(record, 0, kNameRecordSize, name);
   return record;
 }
 
 std::string DecodeNameRecord(std::span<const std::byte> record) {
   assert(record.size() >= kNameRecordSize && "name record too short");
   // A record without a NUL is cut to 35 characters, as SetName would have.
-  std::string name = GetString(record, 0, kNameRecordSize);
+  std::string name = platform::GetString(record, 0, kNameRecordSize);
   if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
   return name;
 }

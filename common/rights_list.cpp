@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 
 namespace common {
 
@@ -44,8 +44,8 @@ RightsChange ChangeRights(std::vector<RightsEntry>& list, std::uint16_t user, st
 std::vector<std::byte> EncodeRightsList(std::span<const RightsEntry> list) {
   std::vector<std::byte> block(RightsListBytes(list.size()), std::byte{0});
   for (std::size_t i = 0; i < list.size(); ++i) {
-    PutU16(block, kRightsEntrySize * i, list[i].user);
-    PutU8(block, kRightsEntrySize * i + 2, list[i].rights);
+    platform::PutU16(block, kRightsEntrySize * i, list[i].user);
+    platform::PutU8(block, kRightsEntrySize * i + 2, list[i].rights);
   }
   return block;
 }
@@ -54,7 +54,7 @@ std::vector<RightsEntry> DecodeRightsList(std::span<const std::byte> block, std:
   assert(block.size() >= kRightsEntrySize * count && "rights block shorter than its count");
   std::vector<RightsEntry> list(count);
   for (std::size_t i = 0; i < count; ++i)
-    list[i] = {GetU16(block, kRightsEntrySize * i), GetU8(block, kRightsEntrySize * i + 2)};
+    list[i] = {platform::GetU16(block, kRightsEntrySize * i), platform::GetU8(block, kRightsEntrySize * i + 2)};
   return list;
 }
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "common/file_access.h"
 
 namespace common {
@@ -23,23 +23,23 @@ std::uint16_t Low16(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xF
 
 std::array<std::byte, kSessionLogRecordSize> EncodeSessionLog(const SessionLogRecord& r) {
   std::array<std::byte, kSessionLogRecordSize> bytes{};  // reserved tail stays zero
-  PutU32(bytes, kStart, r.start);
-  PutU16(bytes, kUser, r.user);
-  PutU16(bytes, kMinutes, r.minutes);
-  PutU16(bytes, kConnection, r.connection);
-  PutU16(bytes, kTextsRead, r.textsRead);
-  PutU16(bytes, kTextsWritten, r.textsWritten);
+  platform::PutU32(bytes, kStart, r.start);
+  platform::PutU16(bytes, kUser, r.user);
+  platform::PutU16(bytes, kMinutes, r.minutes);
+  platform::PutU16(bytes, kConnection, r.connection);
+  platform::PutU16(bytes, kTextsRead, r.textsRead);
+  platform::PutU16(bytes, kTextsWritten, r.textsWritten);
   return bytes;
 }
 
 SessionLogRecord DecodeSessionLog(std::span<const std::byte> b) {
   assert(b.size() >= kSessionLogRecordSize && "session log record too short");
-  return SessionLogRecord{.start = GetU32(b, kStart),
-                          .user = GetU16(b, kUser),
-                          .minutes = GetU16(b, kMinutes),
-                          .connection = GetU16(b, kConnection),
-                          .textsRead = GetU16(b, kTextsRead),
-                          .textsWritten = GetU16(b, kTextsWritten)};
+  return SessionLogRecord{.start = platform::GetU32(b, kStart),
+                          .user = platform::GetU16(b, kUser),
+                          .minutes = platform::GetU16(b, kMinutes),
+                          .connection = platform::GetU16(b, kConnection),
+                          .textsRead = platform::GetU16(b, kTextsRead),
+                          .textsWritten = platform::GetU16(b, kTextsWritten)};
 }
 
 SessionLogRecord LoginRecord(std::uint32_t start, std::uint16_t user) {

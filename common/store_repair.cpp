@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "common/fatal_report.h"
 #include "common/file_access.h"
 #include "common/link_spool.h"
@@ -105,7 +105,7 @@ std::size_t ReadEntries(File& file, std::uint32_t position, std::span<std::uint1
   assert(entries.size() <= kMaxComments && "spill longer than any list");
   Lseek(file, position, SeekOrigin::kStart);
   const std::size_t got = Read(file, std::span(bytes).first(2 * entries.size())) / 2;
-  for (std::size_t k = 0; k < got; ++k) entries[k] = GetU16(bytes, 2 * k);
+  for (std::size_t k = 0; k < got; ++k) entries[k] = platform::GetU16(bytes, 2 * k);
   return got;
 }
 
@@ -242,7 +242,7 @@ void FixComments(RepairFiles& files, const Git& git, std::size_t i, std::size_t 
   if (kept.size() > kHeaderComments) {
     std::vector<std::byte> block(2 * (kept.size() - kHeaderComments));
     for (std::size_t k = kHeaderComments; k < kept.size(); ++k)
-      PutU16(block, 2 * (k - kHeaderComments), kept[k]);
+      platform::PutU16(block, 2 * (k - kHeaderComments), kept[k]);
     Lseek(files.rplSpill, h.RplSpillPos, SeekOrigin::kStart);
     Write(files.rplSpill, block);
   }

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "common/crc16.h"
 #include "common/link_spool.h"
 #include "common/rot_sum.h"
@@ -252,7 +252,7 @@ TEST_F(StoreRepairTest, MsgidEntriesMatchWhatTheTosserIndexes) {
   Repair();
   const std::vector<std::byte> mid = FileBytes(kMidFile);
   ASSERT_EQ(mid.size(), 2u + 2 * 6);
-  EXPECT_EQ(GetU16(mid, 0), 2);
+  EXPECT_EQ(platform::GetU16(mid, 0), 2);
   struct Entry { std::uint16_t crc, sum, index; };
   std::vector<Entry> expected{
       {Crc16(" 2:201/300 1a2b3c4d"), RotSum(" 2:201/300 1a2b3c4d"), 0},
@@ -261,9 +261,9 @@ TEST_F(StoreRepairTest, MsgidEntriesMatchWhatTheTosserIndexes) {
     return a.crc != b.crc ? a.crc < b.crc : a.sum < b.sum;
   });
   for (std::size_t k = 0; k < expected.size(); ++k) {
-    EXPECT_EQ(GetU16(mid, 2 + 6 * k), expected[k].crc);
-    EXPECT_EQ(GetU16(mid, 4 + 6 * k), expected[k].sum);
-    EXPECT_EQ(GetU16(mid, 6 + 6 * k), expected[k].index);
+    EXPECT_EQ(platform::GetU16(mid, 2 + 6 * k), expected[k].crc);
+    EXPECT_EQ(platform::GetU16(mid, 4 + 6 * k), expected[k].sum);
+    EXPECT_EQ(platform::GetU16(mid, 6 + 6 * k), expected[k].index);
   }
 }
 
@@ -361,7 +361,7 @@ TEST_F(StoreRepairTest, ALegalStoreWithManyReceiversIsRepairedWhole) {
       h.RcvCount = 25;
       for (std::size_t r = 0; r < 5; ++r) h.Rcv[r] = static_cast<std::uint16_t>(513 + r);
       h.RcvSpillPos = i * 50u;
-      for (std::size_t r = 5; r < 25; ++r) PutU16(spilled, i * 50u + 2 * (r - 5), static_cast<std::uint16_t>(513 + r));
+      for (std::size_t r = 5; r < 25; ++r) platform::PutU16(spilled, i * 50u + 2 * (r - 5), static_cast<std::uint16_t>(513 + r));
       Put(head, EncodeTextHeader(h), i);
     }
     common::Write(spill, spilled);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 
 namespace common {
 namespace {
@@ -58,8 +58,8 @@ static_assert(kAkaNetNameAt + kMaxAkas * kAkaNetNameWidth == kAutoConfsAt);
 
 // Unchanged text keeps the stored bytes, including whatever follows its NUL.
 void OverlayString(std::span<std::byte> b, std::size_t at, std::size_t width, const std::string& s) {
-  if (GetString(b, at, width) == s) return;
-  PutString(b, at, width, s);
+  if (platform::GetString(b, at, width) == s) return;
+  platform::PutString(b, at, width, s);
 }
 
 }  // namespace
@@ -81,84 +81,84 @@ SystemRecord DecodeSystem(std::span<const std::byte> bytes) {
   SystemRecord r;
   std::copy_n(bytes.begin(), kSystemRecordSize, r.raw.begin());
   const std::span<const std::byte> b(r.raw);
-  r.DataVersion = GetU16(b, kDataVersionAt);
-  r.VersionStamp = GetU16(b, kVersionStampAt);
-  r.ProgramStamp = GetU32(b, kProgramStampAt);
-  r.LoginCount = GetU32(b, kLoginCountAt);
-  r.NextText = GetU32(b, kNextTextAt);
-  for (std::size_t l = 1; l <= kUserLevels; ++l) r.SessionMinutes[l - 1] = GetU16(b, SessionMinutesAt(l));
-  r.YellFrom = GetU16(b, kYellFromAt);
-  r.YellTo = GetU16(b, kYellToAt);
-  r.FileAreaCount = GetU16(b, kFileAreaCountAt);
-  r.UserCount = GetU16(b, kUserCountAt);
-  r.ConfCount = GetU16(b, kConfCountAt);
-  r.AkaCount = GetU16(b, kAkaCountAt);
-  r.FileAreaMax = GetU16(b, kFileAreaMaxAt);
-  r.TopUser = GetU16(b, kTopUserAt);
-  r.TopConf = GetU16(b, kTopConfAt);
-  r.PresentationConf = GetU16(b, kPresentationConfAt);
-  r.SpecialConf = GetU16(b, kSpecialConfAt);
-  r.NoteConf = GetU16(b, kNoteConfAt);
-  r.DupeConf = GetU16(b, kDupeConfAt);
-  r.TextCount = GetU16(b, kTextCountAt);
-  r.GitCapacity = GetU16(b, kGitCapacityAt);
-  r.SysFlags = GetU16(b, kSysFlagsAt);
+  r.DataVersion = platform::GetU16(b, kDataVersionAt);
+  r.VersionStamp = platform::GetU16(b, kVersionStampAt);
+  r.ProgramStamp = platform::GetU32(b, kProgramStampAt);
+  r.LoginCount = platform::GetU32(b, kLoginCountAt);
+  r.NextText = platform::GetU32(b, kNextTextAt);
+  for (std::size_t l = 1; l <= kUserLevels; ++l) r.SessionMinutes[l - 1] = platform::GetU16(b, SessionMinutesAt(l));
+  r.YellFrom = platform::GetU16(b, kYellFromAt);
+  r.YellTo = platform::GetU16(b, kYellToAt);
+  r.FileAreaCount = platform::GetU16(b, kFileAreaCountAt);
+  r.UserCount = platform::GetU16(b, kUserCountAt);
+  r.ConfCount = platform::GetU16(b, kConfCountAt);
+  r.AkaCount = platform::GetU16(b, kAkaCountAt);
+  r.FileAreaMax = platform::GetU16(b, kFileAreaMaxAt);
+  r.TopUser = platform::GetU16(b, kTopUserAt);
+  r.TopConf = platform::GetU16(b, kTopConfAt);
+  r.PresentationConf = platform::GetU16(b, kPresentationConfAt);
+  r.SpecialConf = platform::GetU16(b, kSpecialConfAt);
+  r.NoteConf = platform::GetU16(b, kNoteConfAt);
+  r.DupeConf = platform::GetU16(b, kDupeConfAt);
+  r.TextCount = platform::GetU16(b, kTextCountAt);
+  r.GitCapacity = platform::GetU16(b, kGitCapacityAt);
+  r.SysFlags = platform::GetU16(b, kSysFlagsAt);
   for (std::size_t i = 0; i < kColourSlots; ++i) {
-    r.AttrTable[i] = GetU8(b, kAttrTableAt + i);
-    r.ColourTable[i] = GetU8(b, kColourTableAt + i);
+    r.AttrTable[i] = platform::GetU8(b, kAttrTableAt + i);
+    r.ColourTable[i] = platform::GetU8(b, kColourTableAt + i);
   }
-  r.FlowControl = GetU8(b, kFlowControlAt);
-  r.BbsName = GetString(b, kBbsNameAt, kBbsNameWidth);
-  r.NodelistDir = GetString(b, kNodelistDirAt, kDirWidth);
-  r.NetmailDir = GetString(b, kNetmailDirAt, kDirWidth);
-  r.OutboundDir = GetString(b, kOutboundDirAt, kDirWidth);
-  r.InboundDir = GetString(b, kInboundDirAt, kDirWidth);
-  r.LogDir = GetString(b, kLogDirAt, kDirWidth);
-  r.EditorCommand = GetString(b, kEditorCommandAt, kEditorCommandWidth);
+  r.FlowControl = platform::GetU8(b, kFlowControlAt);
+  r.BbsName = platform::GetString(b, kBbsNameAt, kBbsNameWidth);
+  r.NodelistDir = platform::GetString(b, kNodelistDirAt, kDirWidth);
+  r.NetmailDir = platform::GetString(b, kNetmailDirAt, kDirWidth);
+  r.OutboundDir = platform::GetString(b, kOutboundDirAt, kDirWidth);
+  r.InboundDir = platform::GetString(b, kInboundDirAt, kDirWidth);
+  r.LogDir = platform::GetString(b, kLogDirAt, kDirWidth);
+  r.EditorCommand = platform::GetString(b, kEditorCommandAt, kEditorCommandWidth);
   for (std::size_t i = 0; i < kOriginCount; ++i)
-    r.Origins[i] = GetString(b, kOriginsAt + i * kOriginWidth, kOriginWidth);
+    r.Origins[i] = platform::GetString(b, kOriginsAt + i * kOriginWidth, kOriginWidth);
   for (std::size_t i = 0; i < kMaxAkas; ++i) {
     const std::size_t at = kAkaAt + i * kAkaEntrySize;
-    r.Aka[i] = {GetU16(b, at), GetU16(b, at + 2), GetU16(b, at + 4), GetU16(b, at + 6)};
-    r.AkaNetName[i] = GetString(b, kAkaNetNameAt + i * kAkaNetNameWidth, kAkaNetNameWidth);
+    r.Aka[i] = {platform::GetU16(b, at), platform::GetU16(b, at + 2), platform::GetU16(b, at + 4), platform::GetU16(b, at + 6)};
+    r.AkaNetName[i] = platform::GetString(b, kAkaNetNameAt + i * kAkaNetNameWidth, kAkaNetNameWidth);
   }
-  for (std::size_t i = 0; i < kAutoConfSlots; ++i) r.AutoConfs[i] = GetU16(b, kAutoConfsAt + 2 * i);
-  r.LogFlags = GetU8(b, kLogFlagsAt);
-  r.SemaphoreDir = GetString(b, kSemaphoreDirAt, kSemaphoreDirWidth);
-  r.EditorCommand2 = GetString(b, kEditorCommand2At, kEditorCommandWidth);
+  for (std::size_t i = 0; i < kAutoConfSlots; ++i) r.AutoConfs[i] = platform::GetU16(b, kAutoConfsAt + 2 * i);
+  r.LogFlags = platform::GetU8(b, kLogFlagsAt);
+  r.SemaphoreDir = platform::GetString(b, kSemaphoreDirAt, kSemaphoreDirWidth);
+  r.EditorCommand2 = platform::GetString(b, kEditorCommand2At, kEditorCommandWidth);
   return r;
 }
 
 std::array<std::byte, kSystemRecordSize> EncodeSystem(const SystemRecord& r) {
   std::array<std::byte, kSystemRecordSize> out = r.raw;
   const std::span<std::byte> b(out);
-  PutU16(b, kDataVersionAt, r.DataVersion);
-  PutU16(b, kVersionStampAt, r.VersionStamp);
-  PutU32(b, kProgramStampAt, r.ProgramStamp);
-  PutU32(b, kLoginCountAt, r.LoginCount);
-  PutU32(b, kNextTextAt, r.NextText);
-  for (std::size_t l = 1; l <= kUserLevels; ++l) PutU16(b, SessionMinutesAt(l), r.SessionMinutes[l - 1]);
-  PutU16(b, kYellFromAt, r.YellFrom);
-  PutU16(b, kYellToAt, r.YellTo);
-  PutU16(b, kFileAreaCountAt, r.FileAreaCount);
-  PutU16(b, kUserCountAt, r.UserCount);
-  PutU16(b, kConfCountAt, r.ConfCount);
-  PutU16(b, kAkaCountAt, r.AkaCount);
-  PutU16(b, kFileAreaMaxAt, r.FileAreaMax);
-  PutU16(b, kTopUserAt, r.TopUser);
-  PutU16(b, kTopConfAt, r.TopConf);
-  PutU16(b, kPresentationConfAt, r.PresentationConf);
-  PutU16(b, kSpecialConfAt, r.SpecialConf);
-  PutU16(b, kNoteConfAt, r.NoteConf);
-  PutU16(b, kDupeConfAt, r.DupeConf);
-  PutU16(b, kTextCountAt, r.TextCount);
-  PutU16(b, kGitCapacityAt, r.GitCapacity);
-  PutU16(b, kSysFlagsAt, r.SysFlags);
+  platform::PutU16(b, kDataVersionAt, r.DataVersion);
+  platform::PutU16(b, kVersionStampAt, r.VersionStamp);
+  platform::PutU32(b, kProgramStampAt, r.ProgramStamp);
+  platform::PutU32(b, kLoginCountAt, r.LoginCount);
+  platform::PutU32(b, kNextTextAt, r.NextText);
+  for (std::size_t l = 1; l <= kUserLevels; ++l) platform::PutU16(b, SessionMinutesAt(l), r.SessionMinutes[l - 1]);
+  platform::PutU16(b, kYellFromAt, r.YellFrom);
+  platform::PutU16(b, kYellToAt, r.YellTo);
+  platform::PutU16(b, kFileAreaCountAt, r.FileAreaCount);
+  platform::PutU16(b, kUserCountAt, r.UserCount);
+  platform::PutU16(b, kConfCountAt, r.ConfCount);
+  platform::PutU16(b, kAkaCountAt, r.AkaCount);
+  platform::PutU16(b, kFileAreaMaxAt, r.FileAreaMax);
+  platform::PutU16(b, kTopUserAt, r.TopUser);
+  platform::PutU16(b, kTopConfAt, r.TopConf);
+  platform::PutU16(b, kPresentationConfAt, r.PresentationConf);
+  platform::PutU16(b, kSpecialConfAt, r.SpecialConf);
+  platform::PutU16(b, kNoteConfAt, r.NoteConf);
+  platform::PutU16(b, kDupeConfAt, r.DupeConf);
+  platform::PutU16(b, kTextCountAt, r.TextCount);
+  platform::PutU16(b, kGitCapacityAt, r.GitCapacity);
+  platform::PutU16(b, kSysFlagsAt, r.SysFlags);
   for (std::size_t i = 0; i < kColourSlots; ++i) {
-    PutU8(b, kAttrTableAt + i, r.AttrTable[i]);
-    PutU8(b, kColourTableAt + i, r.ColourTable[i]);
+    platform::PutU8(b, kAttrTableAt + i, r.AttrTable[i]);
+    platform::PutU8(b, kColourTableAt + i, r.ColourTable[i]);
   }
-  PutU8(b, kFlowControlAt, r.FlowControl);
+  platform::PutU8(b, kFlowControlAt, r.FlowControl);
   OverlayString(b, kBbsNameAt, kBbsNameWidth, r.BbsName);
   OverlayString(b, kNodelistDirAt, kDirWidth, r.NodelistDir);
   OverlayString(b, kNetmailDirAt, kDirWidth, r.NetmailDir);
@@ -170,14 +170,14 @@ std::array<std::byte, kSystemRecordSize> EncodeSystem(const SystemRecord& r) {
     OverlayString(b, kOriginsAt + i * kOriginWidth, kOriginWidth, r.Origins[i]);
   for (std::size_t i = 0; i < kMaxAkas; ++i) {
     const std::size_t at = kAkaAt + i * kAkaEntrySize;
-    PutU16(b, at, r.Aka[i].zone);
-    PutU16(b, at + 2, r.Aka[i].net);
-    PutU16(b, at + 4, r.Aka[i].node);
-    PutU16(b, at + 6, r.Aka[i].point);
+    platform::PutU16(b, at, r.Aka[i].zone);
+    platform::PutU16(b, at + 2, r.Aka[i].net);
+    platform::PutU16(b, at + 4, r.Aka[i].node);
+    platform::PutU16(b, at + 6, r.Aka[i].point);
     OverlayString(b, kAkaNetNameAt + i * kAkaNetNameWidth, kAkaNetNameWidth, r.AkaNetName[i]);
   }
-  for (std::size_t i = 0; i < kAutoConfSlots; ++i) PutU16(b, kAutoConfsAt + 2 * i, r.AutoConfs[i]);
-  PutU8(b, kLogFlagsAt, r.LogFlags);
+  for (std::size_t i = 0; i < kAutoConfSlots; ++i) platform::PutU16(b, kAutoConfsAt + 2 * i, r.AutoConfs[i]);
+  platform::PutU8(b, kLogFlagsAt, r.LogFlags);
   OverlayString(b, kSemaphoreDirAt, kSemaphoreDirWidth, r.SemaphoreDir);
   OverlayString(b, kEditorCommand2At, kEditorCommandWidth, r.EditorCommand2);
   return out;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 
 namespace common {
 
@@ -35,14 +35,14 @@ std::uint16_t ExportMarkAfterRemove(std::uint16_t mark, std::size_t position) {
 
 std::vector<std::byte> EncodeTextList(std::span<const std::uint16_t> list) {
   std::vector<std::byte> block(TextListSlots(list.size()) * 2, std::byte{0});
-  for (std::size_t i = 0; i < list.size(); ++i) PutU16(block, 2 * i, list[i]);
+  for (std::size_t i = 0; i < list.size(); ++i) platform::PutU16(block, 2 * i, list[i]);
   return block;
 }
 
 std::vector<std::uint16_t> DecodeTextList(std::span<const std::byte> block, std::size_t count) {
   assert(block.size() >= 2 * count && "text list block shorter than its count");
   std::vector<std::uint16_t> list(count);
-  for (std::size_t i = 0; i < count; ++i) list[i] = GetU16(block, 2 * i);
+  for (std::size_t i = 0; i < count; ++i) list[i] = platform::GetU16(block, 2 * i);
   return list;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "common/fatal_report.h"
 #include "common/list_block.h"
 #include "common/lock_files.h"
@@ -36,7 +36,7 @@ std::string Printf(const char* format, Args... args) {
 std::vector<std::byte> EncodeEntries(std::span<const std::uint16_t> entries, std::size_t slots) {
   assert(slots >= entries.size() && "spill block smaller than its list");
   std::vector<std::byte> block(2 * slots, std::byte{0});
-  for (std::size_t i = 0; i < entries.size(); ++i) PutU16(block, 2 * i, entries[i]);
+  for (std::size_t i = 0; i < entries.size(); ++i) platform::PutU16(block, 2 * i, entries[i]);
   return block;
 }
 
@@ -169,7 +169,7 @@ std::vector<std::uint16_t> TextStore::ReadSpill(File& file, std::uint32_t positi
   Lseek(file, position, SeekOrigin::kStart);
   if (Read(file, bytes) != bytes.size()) ShortRead("ReadSpill", 0);
   std::vector<std::uint16_t> entries(count);
-  for (std::size_t i = 0; i < count; ++i) entries[i] = GetU16(bytes, 2 * i);
+  for (std::size_t i = 0; i < count; ++i) entries[i] = platform::GetU16(bytes, 2 * i);
   return entries;
 }
 
@@ -258,7 +258,7 @@ void TextStore::LinkComment(std::uint16_t index, std::uint16_t parentIndex, Text
     parent.Rpl[count] = index;
   } else if (count % kSpillBlock != 0) {
     std::array<std::byte, 2> entry{};
-    PutU16(entry, 0, index);
+    platform::PutU16(entry, 0, index);
     Lseek(file, parent.RplSpillPos + 2 * static_cast<std::uint32_t>(count - kHeaderComments),
           SeekOrigin::kStart);
     Write(file, entry);
@@ -288,7 +288,7 @@ void TextStore::CommitAfterSave() {
 void TextStore::AppendToNetmailQueue(std::uint16_t index) {
   File queue = common::Open(kNetmailQueueFile, OpenMode::kWriteCreate);
   std::array<std::byte, 2> entry{};
-  PutU16(entry, 0, index);
+  platform::PutU16(entry, 0, index);
   Lseek(queue, 0, SeekOrigin::kEnd);
   Write(queue, entry);
   Close(std::move(queue));

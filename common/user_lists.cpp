@@ -3,21 +3,21 @@
 
 #include <algorithm>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 
 namespace common {
 
 std::vector<std::byte> EncodeUserList(std::span<const std::uint16_t> list, std::size_t block) {
   // Zero-filled, so the free slots never carry leftovers of an older list.
   std::vector<std::byte> bytes(BlockRoom(list.size(), block) * 2, std::byte{0});
-  for (std::size_t i = 0; i < list.size(); ++i) PutU16(bytes, 2 * i, list[i]);
+  for (std::size_t i = 0; i < list.size(); ++i) platform::PutU16(bytes, 2 * i, list[i]);
   return bytes;
 }
 
 std::vector<std::uint16_t> DecodeUserList(std::span<const std::byte> bytes, std::size_t count) {
   const std::size_t present = std::min(count, bytes.size() / 2);
   std::vector<std::uint16_t> list(present);
-  for (std::size_t i = 0; i < present; ++i) list[i] = GetU16(bytes, 2 * i);
+  for (std::size_t i = 0; i < present; ++i) list[i] = platform::GetU16(bytes, 2 * i);
   return list;
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 
 namespace common {
 namespace {
@@ -55,14 +55,14 @@ void PutFixed(std::span<std::byte> b, std::size_t at, std::size_t width, std::st
 }
 
 std::uint32_t GetU24(std::span<const std::byte> b, std::size_t at) {
-  return static_cast<std::uint32_t>(GetU8(b, at)) |
-         (static_cast<std::uint32_t>(GetU8(b, at + 1)) << 8) |
-         (static_cast<std::uint32_t>(GetU8(b, at + 2)) << 16);
+  return static_cast<std::uint32_t>(platform::GetU8(b, at)) |
+         (static_cast<std::uint32_t>(platform::GetU8(b, at + 1)) << 8) |
+         (static_cast<std::uint32_t>(platform::GetU8(b, at + 2)) << 16);
 }
 
 void PutU24(std::span<std::byte> b, std::size_t at, std::uint32_t v) {
   for (std::size_t i = 0; i < 3; ++i)
-    PutU8(b, at + i, static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
+    platform::PutU8(b, at + i, static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
 }
 
 // Bytes no field covers: settings of other programs, carried through as read.
@@ -87,36 +87,36 @@ std::array<std::byte, kUserRecordSize> EncodeUser(const UserRecord& r) {
   // The in-memory fields (list pointers, dirty bits) stay zero: nothing of
   // the run that writes the record means anything on disk.
 
-  PutU8(b, kLevel, r.Level);
-  PutU8(b, kTermType, r.TermType);
-  PutU8(b, kScreenLines, r.ScreenLines);
-  PutU8(b, kCharset, r.Charset);
-  PutU8(b, kTermFlags, r.TermFlags);
-  for (std::size_t i = 0; i < r.Birthday.size(); ++i) PutU8(b, kBirthday + i, r.Birthday[i]);
-  PutU32(b, kCreated, r.Created);
-  PutU32(b, kLastOn, r.LastOn);
-  PutU32(b, kTimeOn, r.TimeOn);
-  PutU32(b, kMemberListPos, r.MemberListPos);
-  PutU32(b, kPresentation, r.Presentation);
-  PutU32(b, kNote, r.Note);
-  PutU32(b, kTextsRead, r.TextsRead);
-  PutU32(b, kTextsWritten, r.TextsWritten);
-  PutU16(b, kMarkedCount, r.MarkedCount);
-  PutU16(b, kMemberCount, r.MemberCount);
-  PutU16(b, kConfsCreated, r.ConfsCreated);
-  PutU16(b, kLoginCount, r.LoginCount);
-  PutU8(b, kIdleMinutes, r.IdleMinutes);
-  PutU8(b, kEditorChoice, r.EditorChoice);
+  platform::PutU8(b, kLevel, r.Level);
+  platform::PutU8(b, kTermType, r.TermType);
+  platform::PutU8(b, kScreenLines, r.ScreenLines);
+  platform::PutU8(b, kCharset, r.Charset);
+  platform::PutU8(b, kTermFlags, r.TermFlags);
+  for (std::size_t i = 0; i < r.Birthday.size(); ++i) platform::PutU8(b, kBirthday + i, r.Birthday[i]);
+  platform::PutU32(b, kCreated, r.Created);
+  platform::PutU32(b, kLastOn, r.LastOn);
+  platform::PutU32(b, kTimeOn, r.TimeOn);
+  platform::PutU32(b, kMemberListPos, r.MemberListPos);
+  platform::PutU32(b, kPresentation, r.Presentation);
+  platform::PutU32(b, kNote, r.Note);
+  platform::PutU32(b, kTextsRead, r.TextsRead);
+  platform::PutU32(b, kTextsWritten, r.TextsWritten);
+  platform::PutU16(b, kMarkedCount, r.MarkedCount);
+  platform::PutU16(b, kMemberCount, r.MemberCount);
+  platform::PutU16(b, kConfsCreated, r.ConfsCreated);
+  platform::PutU16(b, kLoginCount, r.LoginCount);
+  platform::PutU8(b, kIdleMinutes, r.IdleMinutes);
+  platform::PutU8(b, kEditorChoice, r.EditorChoice);
   PutU24(b, kUserFlags, r.UserFlags);
-  PutU16(b, kPrivileges, r.Privileges);
-  PutU32(b, kMarkedPos, r.MarkedPos);
-  PutString(b, kRealName, kNameWidth, r.RealName);
+  platform::PutU16(b, kPrivileges, r.Privileges);
+  platform::PutU32(b, kMarkedPos, r.MarkedPos);
+  platform::PutString(b, kRealName, kNameWidth, r.RealName);
   PutFixed(b, kPassword, kPasswordWidth, r.Password);
-  PutString(b, kAddress1, kNameWidth, r.Address1);
-  PutString(b, kAddress2, kNameWidth, r.Address2);
-  PutString(b, kAddress3, kNameWidth, r.Address3);
-  PutString(b, kPhone, kPhoneWidth, r.Phone);
-  PutU16(b, kLifeDays, r.LifeDays);
+  platform::PutString(b, kAddress1, kNameWidth, r.Address1);
+  platform::PutString(b, kAddress2, kNameWidth, r.Address2);
+  platform::PutString(b, kAddress3, kNameWidth, r.Address3);
+  platform::PutString(b, kPhone, kPhoneWidth, r.Phone);
+  platform::PutU16(b, kLifeDays, r.LifeDays);
   return bytes;
 }
 
@@ -124,36 +124,36 @@ UserRecord DecodeUser(std::span<const std::byte> b) {
   assert(b.size() == kUserRecordSize && "user record of the wrong size");
   UserRecord r;
   for (std::size_t i = 0; i < kUserRecordSize; ++i) r.Image[i] = b[i];
-  r.Level = GetU8(b, kLevel);
-  r.TermType = GetU8(b, kTermType);
-  r.ScreenLines = GetU8(b, kScreenLines);
-  r.Charset = GetU8(b, kCharset);
-  r.TermFlags = GetU8(b, kTermFlags);
-  for (std::size_t i = 0; i < r.Birthday.size(); ++i) r.Birthday[i] = GetU8(b, kBirthday + i);
-  r.Created = GetU32(b, kCreated);
-  r.LastOn = GetU32(b, kLastOn);
-  r.TimeOn = GetU32(b, kTimeOn);
-  r.MemberListPos = GetU32(b, kMemberListPos);
-  r.Presentation = GetU32(b, kPresentation);
-  r.Note = GetU32(b, kNote);
-  r.TextsRead = GetU32(b, kTextsRead);
-  r.TextsWritten = GetU32(b, kTextsWritten);
-  r.MarkedCount = GetU16(b, kMarkedCount);
-  r.MemberCount = GetU16(b, kMemberCount);
-  r.ConfsCreated = GetU16(b, kConfsCreated);
-  r.LoginCount = GetU16(b, kLoginCount);
-  r.IdleMinutes = GetU8(b, kIdleMinutes);
-  r.EditorChoice = GetU8(b, kEditorChoice);
+  r.Level = platform::GetU8(b, kLevel);
+  r.TermType = platform::GetU8(b, kTermType);
+  r.ScreenLines = platform::GetU8(b, kScreenLines);
+  r.Charset = platform::GetU8(b, kCharset);
+  r.TermFlags = platform::GetU8(b, kTermFlags);
+  for (std::size_t i = 0; i < r.Birthday.size(); ++i) r.Birthday[i] = platform::GetU8(b, kBirthday + i);
+  r.Created = platform::GetU32(b, kCreated);
+  r.LastOn = platform::GetU32(b, kLastOn);
+  r.TimeOn = platform::GetU32(b, kTimeOn);
+  r.MemberListPos = platform::GetU32(b, kMemberListPos);
+  r.Presentation = platform::GetU32(b, kPresentation);
+  r.Note = platform::GetU32(b, kNote);
+  r.TextsRead = platform::GetU32(b, kTextsRead);
+  r.TextsWritten = platform::GetU32(b, kTextsWritten);
+  r.MarkedCount = platform::GetU16(b, kMarkedCount);
+  r.MemberCount = platform::GetU16(b, kMemberCount);
+  r.ConfsCreated = platform::GetU16(b, kConfsCreated);
+  r.LoginCount = platform::GetU16(b, kLoginCount);
+  r.IdleMinutes = platform::GetU8(b, kIdleMinutes);
+  r.EditorChoice = platform::GetU8(b, kEditorChoice);
   r.UserFlags = GetU24(b, kUserFlags);
-  r.Privileges = GetU16(b, kPrivileges);
-  r.MarkedPos = GetU32(b, kMarkedPos);
-  r.RealName = GetString(b, kRealName, kNameWidth);
-  r.Password = GetString(b, kPassword, kPasswordWidth);
-  r.Address1 = GetString(b, kAddress1, kNameWidth);
-  r.Address2 = GetString(b, kAddress2, kNameWidth);
-  r.Address3 = GetString(b, kAddress3, kNameWidth);
-  r.Phone = GetString(b, kPhone, kPhoneWidth);
-  r.LifeDays = GetU16(b, kLifeDays);
+  r.Privileges = platform::GetU16(b, kPrivileges);
+  r.MarkedPos = platform::GetU32(b, kMarkedPos);
+  r.RealName = platform::GetString(b, kRealName, kNameWidth);
+  r.Password = platform::GetString(b, kPassword, kPasswordWidth);
+  r.Address1 = platform::GetString(b, kAddress1, kNameWidth);
+  r.Address2 = platform::GetString(b, kAddress2, kNameWidth);
+  r.Address3 = platform::GetString(b, kAddress3, kNameWidth);
+  r.Phone = platform::GetString(b, kPhone, kPhoneWidth);
+  r.LifeDays = platform::GetU16(b, kLifeDays);
   // Image keeps only the reserved bytes, so a record compares equal to its
   // own encoding decoded again, whatever the fields held when it was read.
   for (std::size_t i = 0; i < kUserRecordSize; ++i) {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "lined/driver_log.h"
 #include "platform/line/line_wire.h"
 #include "platform/line/socket.h"
@@ -106,7 +106,7 @@ void ProgramSide::Detach(const char* why) {
 
 namespace {
 std::uint64_t GetU64(std::span<const std::byte> bytes, std::size_t at) {
-  return common::GetU32(bytes, at) | (std::uint64_t{common::GetU32(bytes, at + 4)} << 32);
+  return platform::GetU32(bytes, at) | (std::uint64_t{platform::GetU32(bytes, at + 4)} << 32);
 }
 }  // namespace
 
@@ -271,8 +271,8 @@ void ProgramSide::ReportAllSent() {
   if (!Attached() || reported_ == taken_) return;
   reported_ = taken_;
   std::array<std::byte, 8> payload{};
-  common::PutU32(payload, 0, static_cast<std::uint32_t>(taken_));
-  common::PutU32(payload, 4, static_cast<std::uint32_t>(taken_ >> 32));
+  platform::PutU32(payload, 0, static_cast<std::uint32_t>(taken_));
+  platform::PutU32(payload, 4, static_cast<std::uint32_t>(taken_ >> 32));
   // Only the latest count matters: replace one still waiting to go out.
   if (!queue_.empty() && static_cast<std::uint8_t>(queue_.back()[0]) == wire::kSent) {
     queuedBytes_ -= queue_.back().size();

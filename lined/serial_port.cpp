@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "lined/driver_log.h"
 #include "platform/line/line.h"
 #include "platform/line/line_wire.h"
@@ -99,10 +99,10 @@ void SerialPort::OnAttach() {
     CheckCarrier();
   }
   std::array<std::byte, 5> hello{};
-  common::PutU16(hello, 0, wire::kSignature);
-  common::PutU8(hello, 2, wire::kKindSerial);
-  common::PutU8(hello, 3, speedCode_);
-  common::PutU8(hello, 4, carrier_ ? 1 : 0);
+  platform::PutU16(hello, 0, wire::kSignature);
+  platform::PutU8(hello, 2, wire::kKindSerial);
+  platform::PutU8(hello, 3, speedCode_);
+  platform::PutU8(hello, 4, carrier_ ? 1 : 0);
   program_.Send(wire::kHello, hello);
 }
 

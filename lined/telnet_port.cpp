@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "lined/driver_log.h"
 #include "platform/line/line.h"
 #include "platform/line/line_wire.h"
@@ -98,8 +98,8 @@ void TelnetPort::SendCallerDetails() {
   program_.SendText(wire::kCaller, caller);
   if (call_->columns || call_->rows) {
     std::array<std::byte, 4> size{};
-    common::PutU16(size, 0, call_->columns);
-    common::PutU16(size, 2, call_->rows);
+    platform::PutU16(size, 0, call_->columns);
+    platform::PutU16(size, 2, call_->rows);
     program_.Send(wire::kWindow, size);
   }
   if (!call_->terminalType.empty()) program_.SendText(wire::kTerminal, call_->terminalType);
@@ -123,8 +123,8 @@ void TelnetPort::ReadCaller() {
       call_->columns = in.window->first;
       call_->rows = in.window->second;
       std::array<std::byte, 4> size{};
-      common::PutU16(size, 0, call_->columns);
-      common::PutU16(size, 2, call_->rows);
+      platform::PutU16(size, 0, call_->columns);
+      platform::PutU16(size, 2, call_->rows);
       program_.Send(wire::kWindow, size);
     }
     if (in.terminalType) {
@@ -212,10 +212,10 @@ void TelnetPort::OnAttach() {
   // empty store is let in only from this machine) without reading the line.
   SendCallerDetails();
   std::array<std::byte, 5> hello{};
-  common::PutU16(hello, 0, wire::kSignature);
-  common::PutU8(hello, 2, wire::kKindTelnet);
-  common::PutU8(hello, 3, speedCode_);
-  common::PutU8(hello, 4, call_ && call_->answered ? 1 : 0);
+  platform::PutU16(hello, 0, wire::kSignature);
+  platform::PutU8(hello, 2, wire::kKindTelnet);
+  platform::PutU8(hello, 3, speedCode_);
+  platform::PutU8(hello, 4, call_ && call_->answered ? 1 : 0);
   program_.Send(wire::kHello, hello);
 }
 

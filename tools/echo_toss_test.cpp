@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "common/system_record.h"
 #include "platform/process/run_program.h"
 #include "toss/packet_header.h"
@@ -89,7 +89,7 @@ TEST(EchoTossTest, APacketFromTheLinkLandsInTheConferenceSetUpForIt) {
         << "conf.513.echo.distribution = " << c.distribution << "\nconf.513.echo.address = 2:201/100\n";
     ASSERT_EQ(Kvixsetup({"apply", dir.string(), settings.string()}, err), 0) << err;
     const std::string system = ReadWhole(dir / "dat/system.dat");
-    ASSERT_EQ(common::GetU16(std::as_bytes(std::span(system)), 142) & common::kSysRebuildAreas,
+    ASSERT_EQ(platform::GetU16(std::as_bytes(std::span(system)), 142) & common::kSysRebuildAreas,
               common::kSysRebuildAreas);
     std::ofstream(dir / "inbound/0000001A.PKT", std::ios::binary) << PacketFromLink(c.packetPassword);
 
@@ -99,7 +99,7 @@ TEST(EchoTossTest, APacketFromTheLinkLandsInTheConferenceSetUpForIt) {
     ASSERT_EQ(code, 0) << log;
 
     const std::string heads = ReadWhole(dir / "dat/confhead.dat");
-    EXPECT_EQ(common::GetU16(std::as_bytes(std::span(heads)), 513 * 235 + 108), c.texts) << log;
+    EXPECT_EQ(platform::GetU16(std::as_bytes(std::span(heads)), 513 * 235 + 108), c.texts) << log;
     EXPECT_EQ(fs::file_size(dir / "dat/msghdr.dat"), c.texts * 231u) << log;
     if (c.texts > 0) {
       EXPECT_NE(ReadWhole(dir / "dat/msgtxt.dat").find("Hej fr\x86n l\x84nken."), std::string::npos);
@@ -109,7 +109,7 @@ TEST(EchoTossTest, APacketFromTheLinkLandsInTheConferenceSetUpForIt) {
     ASSERT_EQ(areas.size(), 2u + 105u) << log;
     EXPECT_EQ(areas.substr(2 + 40, 9), std::string("SWE.TEST\0", 9));
     const std::string after = ReadWhole(dir / "dat/system.dat");
-    EXPECT_EQ(common::GetU16(std::as_bytes(std::span(after)), 142) & common::kSysRebuildAreas, 0);
+    EXPECT_EQ(platform::GetU16(std::as_bytes(std::span(after)), 142) & common::kSysRebuildAreas, 0);
     EXPECT_FALSE(fs::exists(dir / "KVIX.LCK"));
   }
 }

@@ -1,13 +1,13 @@
 // tools/pass_through_file.cpp
 #include "tools/pass_through_file.h"
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 
 namespace tools {
 namespace {
 
-using common::GetU16;
-using common::GetU8;
+using platform::GetU16;
+using platform::GetU8;
 
 constexpr std::size_t kCountAt = 0;
 constexpr std::size_t kListAt = 2;
@@ -16,18 +16,18 @@ constexpr std::size_t kTagAt = 35;
 
 PassThruArea DecodeArea(std::span<const std::byte> r) {
   PassThruArea a;
-  a.LinkCount = GetU16(r, kCountAt);
-  for (std::size_t i = 0; i < a.DistrList.size(); ++i) a.DistrList[i] = GetU8(r, kListAt + i);
-  a.AkaIndex = GetU8(r, kAkaAt);
-  a.EchoTag = common::GetString(r, kTagAt, kPassThruTagWidth);
+  a.LinkCount = platform::GetU16(r, kCountAt);
+  for (std::size_t i = 0; i < a.DistrList.size(); ++i) a.DistrList[i] = platform::GetU8(r, kListAt + i);
+  a.AkaIndex = platform::GetU8(r, kAkaAt);
+  a.EchoTag = platform::GetString(r, kTagAt, kPassThruTagWidth);
   return a;
 }
 
 void EncodeArea(const PassThruArea& a, std::span<std::byte> r) {
-  common::PutU16(r, kCountAt, a.LinkCount);
-  for (std::size_t i = 0; i < a.DistrList.size(); ++i) common::PutU8(r, kListAt + i, a.DistrList[i]);
-  common::PutU8(r, kAkaAt, a.AkaIndex);
-  common::PutString(r, kTagAt, kPassThruTagWidth, a.EchoTag);
+  platform::PutU16(r, kCountAt, a.LinkCount);
+  for (std::size_t i = 0; i < a.DistrList.size(); ++i) platform::PutU8(r, kListAt + i, a.DistrList[i]);
+  platform::PutU8(r, kAkaAt, a.AkaIndex);
+  platform::PutString(r, kTagAt, kPassThruTagWidth, a.EchoTag);
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ void EncodeArea(const PassThruArea& a, std::span<std::byte> r) {
 PassThruFile DecodePassThru(std::span<const std::byte> file) {
   PassThruFile f;
   if (file.size() < kPassThruHeaderSize) return f;
-  f.header = GetU16(file, 0);
+  f.header = platform::GetU16(file, 0);
   std::size_t at = kPassThruHeaderSize;
   for (; at + kPassThruRecordSize <= file.size(); at += kPassThruRecordSize)
     f.areas.push_back(DecodeArea(file.subspan(at, kPassThruRecordSize)));
@@ -46,7 +46,7 @@ PassThruFile DecodePassThru(std::span<const std::byte> file) {
 std::vector<std::byte> EncodePassThru(const PassThruFile& f) {
   std::vector<std::byte> file(kPassThruHeaderSize + f.areas.size() * kPassThruRecordSize);
   std::span<std::byte> b(file);
-  common::PutU16(b, 0, f.header);
+  platform::PutU16(b, 0, f.header);
   for (std::size_t i = 0; i < f.areas.size(); ++i)
     EncodeArea(f.areas[i], b.subspan(kPassThruHeaderSize + i * kPassThruRecordSize, kPassThruRecordSize));
   file.insert(file.end(), f.tail.begin(), f.tail.end());

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "common/conference_record.h"
 #include "common/fatal_report.h"
 #include "common/file_access.h"
@@ -16,14 +16,14 @@
 namespace toss {
 namespace {
 
-using common::GetU16;
-using common::GetU8;
+using platform::GetU16;
+using platform::GetU8;
 using common::SeekOrigin;
 
 std::vector<std::uint8_t> ReadList(std::span<const std::byte> b, std::size_t at, std::size_t n) {
   if (n > kMaxDistribution) n = 0;
   std::vector<std::uint8_t> list;
-  for (std::size_t i = 0; i < n; ++i) list.push_back(GetU8(b, at + i));
+  for (std::size_t i = 0; i < n; ++i) list.push_back(platform::GetU8(b, at + i));
   return list;
 }
 
@@ -69,25 +69,25 @@ void BuildAreaList(Store& store, const std::vector<common::FidoLink>& links) {
       const std::int64_t at = 2 + static_cast<std::int64_t>(i) * kPassThruRecordSize;
       common::Fseek(pt, at, SeekOrigin::kStart);
       if (pt.Read(rec) != rec.size()) break;
-      std::vector<std::uint8_t> list = ReadList(rec, 2, GetU16(rec, 0));
+      std::vector<std::uint8_t> list = ReadList(rec, 2, platform::GetU16(rec, 0));
       if (CleanDistribution(list, links)) {
-        common::PutU16(rec, 0, static_cast<std::uint16_t>(list.size()));
+        platform::PutU16(rec, 0, static_cast<std::uint16_t>(list.size()));
         for (std::size_t k = 0; k < kMaxDistribution; ++k)
-          common::PutU8(rec, 2 + k, k < list.size() ? list[k] : 0);
+          platform::PutU8(rec, 2 + k, k < list.size() ? list[k] : 0);
         common::Fseek(pt, at, SeekOrigin::kStart);
         common::Fwrite(pt, rec);
       }
       Area a;
       a.conference = static_cast<std::uint16_t>(number);
       a.distribution = std::move(list);
-      a.akaIndex = GetU8(rec, 34);
-      a.tag = common::GetString(rec, 35, 65);
+      a.akaIndex = platform::GetU8(rec, 34);
+      a.tag = platform::GetString(rec, 35, 65);
       areas.push_back(std::move(a));
     }
     common::Fclose(std::move(pt));
   }
   std::vector<std::byte> file(2 + areas.size() * kAreaRecordSize);
-  common::PutU16(file, 0, static_cast<std::uint16_t>(areas.size()));
+  platform::PutU16(file, 0, static_cast<std::uint16_t>(areas.size()));
   for (std::size_t i = 0; i < areas.size(); ++i) {
     const auto rec = EncodeArea(areas[i]);
     std::copy(rec.begin(), rec.end(), file.begin() + 2 + static_cast<std::ptrdiff_t>(i * kAreaRecordSize));
@@ -116,27 +116,27 @@ void BuildAreaList(Store& store, const std::vector<common::FidoLink>& links) {
 
 std::array<std::byte, kAreaRecordSize> EncodeArea(const Area& a) {
   std::array<std::byte, kAreaRecordSize> r{};
-  common::PutU16(r, 0, a.conference);
-  common::PutU16(r, 2, static_cast<std::uint16_t>(a.distribution.size()));
-  common::PutU8(r, 4, a.originIndex);
-  common::PutU8(r, 5, a.charset);
-  common::PutU8(r, 6, a.akaIndex);
-  common::PutU8(r, 7, a.flags);
+  platform::PutU16(r, 0, a.conference);
+  platform::PutU16(r, 2, static_cast<std::uint16_t>(a.distribution.size()));
+  platform::PutU8(r, 4, a.originIndex);
+  platform::PutU8(r, 5, a.charset);
+  platform::PutU8(r, 6, a.akaIndex);
+  platform::PutU8(r, 7, a.flags);
   for (std::size_t i = 0; i < a.distribution.size() && i < kMaxDistribution; ++i)
-    common::PutU8(r, 8 + i, a.distribution[i]);
-  common::PutString(r, 40, 65, a.tag);
+    platform::PutU8(r, 8 + i, a.distribution[i]);
+  platform::PutString(r, 40, 65, a.tag);
   return r;
 }
 
 Area DecodeArea(std::span<const std::byte, kAreaRecordSize> r) {
   Area a;
-  a.conference = GetU16(r, 0);
-  a.distribution = ReadList(r, 8, GetU16(r, 2));
-  a.originIndex = GetU8(r, 4);
-  a.charset = GetU8(r, 5);
-  a.akaIndex = GetU8(r, 6);
-  a.flags = GetU8(r, 7);
-  a.tag = common::GetString(r, 40, 65);
+  a.conference = platform::GetU16(r, 0);
+  a.distribution = ReadList(r, 8, platform::GetU16(r, 2));
+  a.originIndex = platform::GetU8(r, 4);
+  a.charset = platform::GetU8(r, 5);
+  a.akaIndex = platform::GetU8(r, 6);
+  a.flags = platform::GetU8(r, 7);
+  a.tag = platform::GetString(r, 40, 65);
   return a;
 }
 
@@ -158,7 +158,7 @@ void AreaList::LoadAreaList(Store& store, const std::vector<common::FidoLink>& l
   areas_.clear();
   if (in.Read(count) == count.size()) {
     std::array<std::byte, kAreaRecordSize> rec{};
-    for (std::size_t i = 0; i < GetU16(count, 0) && in.Read(rec) == rec.size(); ++i)
+    for (std::size_t i = 0; i < platform::GetU16(count, 0) && in.Read(rec) == rec.size(); ++i)
       areas_.push_back(DecodeArea(rec));
   }
   common::Fclose(std::move(in));

@@ -94,7 +94,7 @@ TEST(BadInputTest, EachFaultIsLoggedAndWhatCameBeforeIsKept) {
     {
       // Only link 0 is in the area's list.
       auto conf = testing::ReadAll(store.dir / "dat/confhead.dat");
-      common::PutU16(conf, 513 * 235 + 102, 1);
+      platform::PutU16(conf, 513 * 235 + 102, 1);
       testing::WriteAll(store.dir / "dat/confhead.dat", conf);
     }
     testing::WriteText(store.dir / "in/0000001A.PKT", c.packet);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "common/crc16.h"
 #include "common/rot_sum.h"
 
@@ -36,12 +36,12 @@ bool DupRing::LoadDups(const std::filesystem::path& path) {
   }
   std::byte countBytes[2];
   if (std::fread(countBytes, 1, 2, file.get()) < 2) return true;
-  const std::size_t count = common::GetU16(countBytes, 0);
+  const std::size_t count = platform::GetU16(countBytes, 0);
   std::vector<std::byte> keys(count * kKeySize);
   const std::size_t got = std::fread(keys.data(), 1, keys.size(), file.get());
   for (std::size_t i = 0; i + kKeySize <= got; i += kKeySize) {
-    const DupKey k{common::GetU16(keys, i), common::GetU16(keys, i + 2),
-                   common::GetU16(keys, i + 4)};
+    const DupKey k{platform::GetU16(keys, i), platform::GetU16(keys, i + 2),
+                   platform::GetU16(keys, i + 4)};
     fileKeys_.push_back(k);
     all_.insert(k);
   }
@@ -59,12 +59,12 @@ bool DupRing::SaveDups() {
   const std::size_t fromRun = std::min(runKeys_.size(), kDupRingCapacity);
   const std::size_t fromFile = std::min(fileKeys_.size(), kDupRingCapacity - fromRun);
   std::vector<std::byte> out(2 + (fromFile + fromRun) * kKeySize);
-  common::PutU16(out, 0, static_cast<std::uint16_t>(fromFile + fromRun));
+  platform::PutU16(out, 0, static_cast<std::uint16_t>(fromFile + fromRun));
   std::size_t at = 2;
   const auto put = [&](const DupKey& k) {
-    common::PutU16(out, at, k.crc);
-    common::PutU16(out, at + 2, k.sum);
-    common::PutU16(out, at + 4, k.conference);
+    platform::PutU16(out, at, k.crc);
+    platform::PutU16(out, at + 2, k.sum);
+    platform::PutU16(out, at + 4, k.conference);
     at += kKeySize;
   };
   for (std::size_t i = fileKeys_.size() - fromFile; i < fileKeys_.size(); ++i) put(fileKeys_[i]);

@@ -181,7 +181,7 @@ TEST(PacketHeaderTest, WrittenHeaderAtItsOffsets) {
 
 std::array<std::byte, kPacketHeaderSize> Header(std::initializer_list<std::pair<int, int>> words) {
   std::array<std::byte, kPacketHeaderSize> h{};
-  for (auto [at, value] : words) common::PutU16(h, static_cast<std::size_t>(at), static_cast<std::uint16_t>(value));
+  for (auto [at, value] : words) platform::PutU16(h, static_cast<std::size_t>(at), static_cast<std::uint16_t>(value));
   return h;
 }
 
@@ -294,17 +294,17 @@ TEST(DupRingTest, RingKeepsTheNewestTenThousand) {
     ASSERT_TRUE(ring.SaveDups());
     const auto bytes = testing::ReadAll(path);
     ASSERT_GE(bytes.size(), 2u);
-    const std::size_t count = common::GetU16(bytes, 0);
+    const std::size_t count = platform::GetU16(bytes, 0);
     EXPECT_EQ(count, kept);
     EXPECT_EQ(bytes.size(), 2 + 6 * count);
     if (added == 0) continue;
     const std::size_t last = 2 + 6 * (count - 1);  // the newest key of the run is last
-    EXPECT_EQ(common::GetU16(bytes, last), static_cast<std::uint16_t>(added - 1));
-    EXPECT_EQ(common::GetU16(bytes, last + 2), 2);
-    EXPECT_EQ(common::GetU16(bytes, last + 4), 513);
+    EXPECT_EQ(platform::GetU16(bytes, last), static_cast<std::uint16_t>(added - 1));
+    EXPECT_EQ(platform::GetU16(bytes, last + 2), 2);
+    EXPECT_EQ(platform::GetU16(bytes, last + 4), 513);
     if (inFile + added > 10000 && added < 10000) {
       // The oldest of the file went: the first kept one is number inFile + added - 10000.
-      EXPECT_EQ(common::GetU16(bytes, 2), static_cast<std::uint16_t>(inFile + added - 10000));
+      EXPECT_EQ(platform::GetU16(bytes, 2), static_cast<std::uint16_t>(inFile + added - 10000));
     }
   }
   fs::remove(path);

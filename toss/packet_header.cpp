@@ -1,13 +1,13 @@
 // toss/packet_header.cpp
 #include "toss/packet_header.h"
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 
 namespace toss {
 namespace {
 
-using common::GetU16;
-using common::GetU8;
+using platform::GetU16;
+using platform::GetU8;
 
 constexpr Product kProducts[] = {
     {0x0C, "FrontDoor", true}, {0x1A, "DBridge", true},   {0x29, "QMail", false},
@@ -26,7 +26,7 @@ bool SameAka(const FidoAddress& a, const common::AkaAddress& b) {
 }
 
 std::string PacketPassword(std::span<const std::byte, kPacketHeaderSize> h) {
-  return common::GetString(h, 26, 8);
+  return platform::GetString(h, 26, 8);
 }
 
 }  // namespace
@@ -50,34 +50,34 @@ PacketAddresses WorkOutAddresses(std::span<const std::byte, kPacketHeaderSize> h
   PacketAddresses r;
   FidoAddress& o = r.origin;
   FidoAddress& d = r.destination;
-  const bool type22 = GetU16(h, 16) == 2;
+  const bool type22 = platform::GetU16(h, 16) == 2;
   bool twoPlus = false;
   bool fourD = type22;
   if (type22) {
-    o = {GetU16(h, 34), GetU16(h, 20), GetU16(h, 0), GetU16(h, 4)};
-    d = {GetU16(h, 36), GetU16(h, 22), GetU16(h, 2), GetU16(h, 6)};
+    o = {platform::GetU16(h, 34), platform::GetU16(h, 20), platform::GetU16(h, 0), platform::GetU16(h, 4)};
+    d = {platform::GetU16(h, 36), platform::GetU16(h, 22), platform::GetU16(h, 2), platform::GetU16(h, 6)};
   } else {
-    std::uint16_t code = GetU8(h, 24);
-    const std::uint16_t cap = GetU16(h, 44);
-    const std::uint16_t swapped = GetU16(h, 40);
+    std::uint16_t code = platform::GetU8(h, 24);
+    const std::uint16_t cap = platform::GetU16(h, 44);
+    const std::uint16_t swapped = platform::GetU16(h, 40);
     if (cap != 0 && cap == static_cast<std::uint16_t>((swapped >> 8) | (swapped << 8))) {
-      code = static_cast<std::uint16_t>(GetU8(h, 42) * 256 + GetU8(h, 24));
+      code = static_cast<std::uint16_t>(platform::GetU8(h, 42) * 256 + platform::GetU8(h, 24));
       twoPlus = true;
     }
     const Product& product = FindProduct(code);
     twoPlus = twoPlus || product.writesTwoPlus;
     if (twoPlus) {
-      const std::uint16_t net = GetU16(h, 20);
-      o = {GetU16(h, 46), net == 0xFFFF ? GetU16(h, 38) : net, GetU16(h, 0), GetU16(h, 50)};
-      d = {GetU16(h, 48), GetU16(h, 22), GetU16(h, 2), GetU16(h, 52)};
+      const std::uint16_t net = platform::GetU16(h, 20);
+      o = {platform::GetU16(h, 46), net == 0xFFFF ? platform::GetU16(h, 38) : net, platform::GetU16(h, 0), platform::GetU16(h, 50)};
+      d = {platform::GetU16(h, 48), platform::GetU16(h, 22), platform::GetU16(h, 2), platform::GetU16(h, 52)};
       fourD = true;
     } else if (code == 0x29 || code == 0x35) {
-      o = {GetU16(h, 34), GetU16(h, 20), GetU16(h, 0), 0};
-      d = {GetU16(h, 36), GetU16(h, 22), GetU16(h, 2), 0};
+      o = {platform::GetU16(h, 34), platform::GetU16(h, 20), platform::GetU16(h, 0), 0};
+      d = {platform::GetU16(h, 36), platform::GetU16(h, 22), platform::GetU16(h, 2), 0};
       fourD = true;
     } else {
-      o = {0, GetU16(h, 20), GetU16(h, 0), 0};
-      d = {0, GetU16(h, 22), GetU16(h, 2), 0};
+      o = {0, platform::GetU16(h, 20), platform::GetU16(h, 0), 0};
+      d = {0, platform::GetU16(h, 22), platform::GetU16(h, 2), 0};
     }
   }
   for (std::size_t i = 0; i < links.size() && r.linkIndex < 0; ++i) {
@@ -120,33 +120,33 @@ PacketAddresses WorkOutAddresses(std::span<const std::byte, kPacketHeaderSize> h
 std::array<std::byte, kPacketHeaderSize> EncodePacketHeader(const FidoAddress& own,
                                                             const FidoLink& link,
                                                             const std::tm& utc) {
-  using common::PutU16;
+  using platform::PutU16;
   std::array<std::byte, kPacketHeaderSize> h{};
   std::span<std::byte> b(h);
-  PutU16(b, 0, own.node);
-  PutU16(b, 2, link.address.node);
-  PutU16(b, 4, static_cast<std::uint16_t>(utc.tm_year + 1900));
-  PutU16(b, 6, static_cast<std::uint16_t>(utc.tm_mon));
-  PutU16(b, 8, static_cast<std::uint16_t>(utc.tm_mday));
-  PutU16(b, 10, static_cast<std::uint16_t>(utc.tm_hour));
-  PutU16(b, 12, static_cast<std::uint16_t>(utc.tm_min));
-  PutU16(b, 14, static_cast<std::uint16_t>(utc.tm_sec));
-  PutU16(b, 18, 2);
-  PutU16(b, 20, own.net);
-  PutU16(b, 22, link.address.net);
-  common::PutU8(b, 24, static_cast<std::uint8_t>(kOurProductCode));
-  common::PutU8(b, 25, 0);
+  platform::PutU16(b, 0, own.node);
+  platform::PutU16(b, 2, link.address.node);
+  platform::PutU16(b, 4, static_cast<std::uint16_t>(utc.tm_year + 1900));
+  platform::PutU16(b, 6, static_cast<std::uint16_t>(utc.tm_mon));
+  platform::PutU16(b, 8, static_cast<std::uint16_t>(utc.tm_mday));
+  platform::PutU16(b, 10, static_cast<std::uint16_t>(utc.tm_hour));
+  platform::PutU16(b, 12, static_cast<std::uint16_t>(utc.tm_min));
+  platform::PutU16(b, 14, static_cast<std::uint16_t>(utc.tm_sec));
+  platform::PutU16(b, 18, 2);
+  platform::PutU16(b, 20, own.net);
+  platform::PutU16(b, 22, link.address.net);
+  platform::PutU8(b, 24, static_cast<std::uint8_t>(kOurProductCode));
+  platform::PutU8(b, 25, 0);
   for (std::size_t i = 0; i < 8 && i < link.Password.size(); ++i)
     b[26 + i] = std::byte(static_cast<unsigned char>(link.Password[i]));
-  PutU16(b, 34, own.zone);
-  PutU16(b, 36, link.address.zone);
-  PutU16(b, 40, 0x0100);
-  common::PutU8(b, 43, 90);
-  PutU16(b, 44, 0x0001);
-  PutU16(b, 46, own.zone);
-  PutU16(b, 48, link.address.zone);
-  PutU16(b, 50, own.point);
-  PutU16(b, 52, link.address.point);
+  platform::PutU16(b, 34, own.zone);
+  platform::PutU16(b, 36, link.address.zone);
+  platform::PutU16(b, 40, 0x0100);
+  platform::PutU8(b, 43, 90);
+  platform::PutU16(b, 44, 0x0001);
+  platform::PutU16(b, 46, own.zone);
+  platform::PutU16(b, 48, link.address.zone);
+  platform::PutU16(b, 50, own.point);
+  platform::PutU16(b, 52, link.address.point);
   return h;
 }
 

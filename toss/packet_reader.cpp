@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "common/msgid_index.h"
 #include "toss/echo_sender.h"
 #include "toss/message_date.h"
@@ -287,7 +287,7 @@ MessageResult PacketReader::ReadMessage(PacketStream& f) {
   for (;;) {
     const long at = f.Tell();
     if (f.Read(mh) != mh.size()) return MessageResult::kEndOfPacket;
-    const std::uint16_t type = common::GetU16(mh, 0);
+    const std::uint16_t type = platform::GetU16(mh, 0);
     if (type == 2) break;
     TossLog("%%%%%% Skipping grunged message at position %ld (Packet version %d)\r\n", at, type);
     if (!f.Seek(at + 1) || !Resynchronise(f)) return MessageResult::kEndOfPacket;
@@ -310,9 +310,9 @@ MessageResult PacketReader::ReadMessage(PacketStream& f) {
   m.header.AuthorName = std::string(NameField(m, 58));
   m.header.Subject = std::string(NameField(m, 95));
   m.dupKey = MakeDupKey(m.names, 0);
-  m.origin = {0, common::GetU16(mh, 6), common::GetU16(mh, 2), 0};
-  m.destination = {0, common::GetU16(mh, 8), common::GetU16(mh, 4), 0};
-  const std::uint16_t attr = common::GetU16(mh, 10);
+  m.origin = {0, platform::GetU16(mh, 6), platform::GetU16(mh, 2), 0};
+  m.destination = {0, platform::GetU16(mh, 8), platform::GetU16(mh, 4), 0};
+  const std::uint16_t attr = platform::GetU16(mh, 10);
   m.header.FidoAttr = attr & kAttrMask;
   m.receiptRequested = (attr & kAttrReceiptRequest) != 0;
   const std::string_view to = NameField(m, 21);

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "common/fatal_report.h"
 #include "toss/packet_header.h"
 
@@ -33,11 +33,11 @@ std::string EncodePackedMessage(const common::FidoAddress& own, const common::Fi
                                 std::span<const std::byte, kNameBlockSize> nameBlock,
                                 std::string_view tag, std::string_view text) {
   std::array<std::byte, 14> h{};
-  common::PutU16(h, 0, 2);
-  common::PutU16(h, 2, own.node);
-  common::PutU16(h, 4, link.node);
-  common::PutU16(h, 6, own.net);
-  common::PutU16(h, 8, link.net);
+  platform::PutU16(h, 0, 2);
+  platform::PutU16(h, 2, own.node);
+  platform::PutU16(h, 4, link.node);
+  platform::PutU16(h, 6, own.net);
+  platform::PutU16(h, 8, link.net);
   std::string out(reinterpret_cast<const char*>(h.data()), h.size());
   const auto* names = reinterpret_cast<const char*>(nameBlock.data());
   out.append(names, 20);  // the date field with its NUL padding

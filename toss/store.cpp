@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "common/fatal_report.h"
 #include "common/name_table.h"
 #include "common/text_list.h"
@@ -282,7 +282,7 @@ void Store::AddComment(std::uint16_t parent, std::uint16_t comment) {
   const std::uint16_t count = p.RplCount;
   if (count >= common::kMaxComments) return;
   std::array<std::byte, 2> entry{};
-  common::PutU16(entry, 0, comment);
+  platform::PutU16(entry, 0, comment);
   if (count < common::kHeaderComments) {
     p.Rpl[count] = comment;
   } else if ((count - 5) % 5 != 0) {
@@ -299,7 +299,7 @@ void Store::AddComment(std::uint16_t parent, std::uint16_t comment) {
       common::Fseek(*replySpill_, p.RplSpillPos, SeekOrigin::kStart);
       (void)replySpill_->Read(std::span(list).first(spilled * 2));
     }
-    common::PutU16(list, spilled * 2, comment);
+    platform::PutU16(list, spilled * 2, comment);
     SeekEnd(*replySpill_);
     p.RplSpillPos = static_cast<std::uint32_t>(Tell(*replySpill_));
     common::Fwrite(*replySpill_, list);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "common/conference_record.h"
 #include "common/fido_setup.h"
 #include "common/file_access.h"
@@ -127,7 +127,7 @@ struct TestStore {
 
   common::SystemRecord System() const { return common::DecodeSystem(ReadAll(dir / "dat/system.dat")); }
   std::uint32_t Git(std::size_t index) const {
-    return common::GetU32(ReadAll(dir / "dat/system.dat"), common::kSystemRecordSize + 4 * index);
+    return platform::GetU32(ReadAll(dir / "dat/system.dat"), common::kSystemRecordSize + 4 * index);
   }
   common::TextHeader Header(std::size_t index) const {
     const auto all = ReadAll(dir / "dat/msghdr.dat");

@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "common/conference_record.h"
 #include "common/fido_setup.h"
 #include "common/file_access.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "common/conference_store.h"
 #include "common/file_access.h"
 #include "common/lock_files.h"

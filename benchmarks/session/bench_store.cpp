@@ -14,7 +14,7 @@
 #include "common/system_file.h"
 #include "common/text_store.h"
 #include "common/user_store.h"
-#include "kvix/session/password.h"
+#include "kvix/admin/password.h"
 #include "platform/process/run_program.h"
 
 namespace bench {
@@ -72,7 +72,7 @@ void MakeUsers(common::SystemRecord& system, common::NameTable& names, common::C
   for (std::uint16_t n = 1; n <= kUsers; ++n) {
     common::User u = common::NewUserFromDefault(n, kNow - 86400u * 60, kGitCapacity);
     if (n == kBenchUser) {
-      const std::string hash = kvix::session::PasswordHash(kBenchPassword, kvix::session::PasswordSalt(n));
+      const std::string hash = kvix::admin::PasswordHash(kBenchPassword, kvix::admin::PasswordSalt(n));
       u.record.Password = hash.substr(2);
       u.record.Charset = kCharsetIbm;
       u.record.ScreenLines = 0;  // no page pauses: the walk to the prompt is the board's alone

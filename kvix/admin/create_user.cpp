@@ -8,17 +8,17 @@
 #include "kvix/admin/name_questions.h"
 #include "kvix/admin/personal_data.h"
 #include "kvix/parser/object_lookup.h"
-#include "kvix/session/board_data.h"
-#include "kvix/session/board_line.h"
-#include "kvix/session/board_log.h"
-#include "kvix/session/current_user.h"
-#include "kvix/session/display_name.h"
-#include "kvix/session/exit_codes.h"
-#include "kvix/session/login_screens.h"
-#include "kvix/session/password.h"
-#include "kvix/session/program_settings.h"
-#include "kvix/session/quit.h"
-#include "kvix/session/std_message.h"
+#include "kvix/board/board_data.h"
+#include "kvix/board/board_line.h"
+#include "kvix/board/board_log.h"
+#include "kvix/board/current_user.h"
+#include "kvix/text/display_name.h"
+#include "kvix/board/exit_codes.h"
+#include "kvix/text/screen_display.h"
+#include "kvix/admin/password.h"
+#include "kvix/board/program_settings.h"
+#include "kvix/board/quit.h"
+#include "kvix/text/std_message.h"
 #include "kvix/terminal/process_output.h"
 #include "platform/time/clock.h"
 
@@ -32,14 +32,14 @@ constexpr int kNameNotUnique = 6;
 constexpr int kRealNameTries = 3;
 
 bool CarrierGone() {
-  return session::Program().linePort != 0 && session::BoardLine().CheckCarrier() == 0;
+  return board::Program().linePort != 0 && board::BoardLine().CheckCarrier() == 0;
 }
 
 std::optional<std::string> NewName(int mode, std::uint16_t number) {
-  std::string name = session::Program().argBuffer;
+  std::string name = board::Program().argBuffer;
   if (mode == kCreateFromCommandLine) {
     if (parser::CheckNewName(name, number) == 0) return name;
-    session::StdMessage(kNameNotUnique, true);
+    text::StdMessage(kNameNotUnique, true);
     return std::nullopt;
   }
   if (AskName(false, number, name) != 0) return std::nullopt;
@@ -60,25 +60,25 @@ bool AskRealNameThrice(std::string& realName) {
 void SaveNewUser(int mode, std::uint16_t number, const std::string& name, common::User& user) {
   term::OutStr("\nSparar...");
   CreateMailbox(number);
-  session::Board().names.SetName(number, name);
+  board::Board().names.SetName(number, name);
   common::SaveUser(number, user, /*release=*/mode == kCreateByCommand);
-  common::CountNewUser(session::Board().system.record, number);
-  term::OutPrintf("\rAnv\x84ndare %s skapad.\n", session::NameOf(number, 0, true, "").c_str());
-  session::Log(session::kLogUser, "New user %s created\r\n", name.c_str());
+  common::CountNewUser(board::Board().system.record, number);
+  term::OutPrintf("\rAnv\x84ndare %s skapad.\n", text::NameOf(number, 0, true, "").c_str());
+  board::Log(board::kLogUser, "New user %s created\r\n", name.c_str());
 }
 
 }  // namespace
 
 std::optional<std::uint16_t> CreateUser(int mode) {
   const bool registration = mode != kCreateByCommand;
-  common::SystemRecord& system = session::Board().system.record;
-  if (registration && system.TopUser > 0 && session::ShowSessionScreen("NEWMEMB", true) == 0)
+  common::SystemRecord& system = board::Board().system.record;
+  if (registration && system.TopUser > 0 && text::ShowSessionScreen("NEWMEMB", true) == 0)
     term::OutNewline();
-  if (CarrierGone()) session::Quit(session::kExitSessionEnded);
+  if (CarrierGone()) board::Quit(board::kExitSessionEnded);
   const std::optional<std::uint16_t> number = FreeUserNumber();
   if (!number) {
-    session::StdMessage(kNoRoomForUsers, true);
-    if (registration) session::Quit(session::kExitFatal);
+    text::StdMessage(kNoRoomForUsers, true);
+    if (registration) board::Quit(board::kExitFatal);
     return std::nullopt;
   }
   if (*number == common::kFirstUser) term::OutLine("Hell dig o MasterSysop!\n");
@@ -89,14 +89,14 @@ std::optional<std::uint16_t> CreateUser(int mode) {
   user.record.RealName = name->substr(0, common::kMaxNameLength);
   if (!AskRealNameThrice(user.record.RealName)) return std::nullopt;
   term::OutNewline();
-  while (!session::ChangePassword(user.record.Password, *number, /*askOld=*/false)) term::OutNewline();
+  while (!admin::ChangePassword(user.record.Password, *number, /*askOld=*/false)) term::OutNewline();
 
   SaveNewUser(mode, *number, *name, user);
   if (!registration) return number;
   term::OutNewline();
   EditPersonalData(user, /*withBirthday=*/true);
-  session::CurrentUser().user = std::move(user);
-  session::CurrentUser().number = *number;
+  board::CurrentUser().user = std::move(user);
+  board::CurrentUser().number = *number;
   return number;
 }
 

@@ -8,9 +8,9 @@
 #include "common/system_record.h"
 #include "kvix/parser/dialogues.h"
 #include "kvix/parser/user_flag_names.h"
-#include "kvix/session/board_data.h"
-#include "kvix/session/current_user.h"
-#include "kvix/session/display_name.h"
+#include "kvix/board/board_data.h"
+#include "kvix/board/current_user.h"
+#include "kvix/text/display_name.h"
 #include "kvix/terminal/process_output.h"
 
 namespace kvix::admin {
@@ -48,7 +48,7 @@ const common::SysFlagInfo& SystemFlag(std::uint16_t bit) {
   return common::kSysFlagTable[0];
 }
 
-int EditorLevel() { return session::CurrentUser().user.record.Level; }
+int EditorLevel() { return board::CurrentUser().user.record.Level; }
 
 void ShowMenuLine(int index, bool on, std::string_view name) {
   term::OutHiPrintf(term::kSlotHighlight, term::kSlotNormal, "%2hd)", static_cast<short>(index));
@@ -84,7 +84,7 @@ void EditUserFlags(common::User& user) {
 }
 
 void EditPrivileges(std::uint16_t number, common::User& user) {
-  const std::string name = number == 0 ? "Default user" : session::NameOf(number, 0, false, "");
+  const std::string name = number == 0 ? "Default user" : text::NameOf(number, 0, false, "");
   NumberedMenu(
       static_cast<int>(kPrivilegeMenu.size()),
       [&] {
@@ -103,7 +103,7 @@ void EditPrivileges(std::uint16_t number, common::User& user) {
 }
 
 void EditSystemFlags() {
-  common::SystemRecord& system = session::Board().system.record;
+  common::SystemRecord& system = board::Board().system.record;
   NumberedMenu(
       static_cast<int>(kSystemFlagMenu.size()),
       [&] {

@@ -3,7 +3,7 @@
 
 #include "common/conference_store.h"
 #include "common/user_store.h"
-#include "kvix/session/board_data.h"
+#include "kvix/board/board_data.h"
 #include "platform/time/clock.h"
 
 namespace kvix::admin {
@@ -15,15 +15,15 @@ constexpr std::uint8_t kMailboxRights = 6;    // "Lässkyddat": only the owner r
 }  // namespace
 
 std::optional<std::uint16_t> FreeUserNumber() {
-  common::ConferenceStore confs(session::Board().names);
-  return common::FindFreeUserNumber(session::Board().names, [&](std::uint16_t n) {
+  common::ConferenceStore confs(board::Board().names);
+  return common::FindFreeUserNumber(board::Board().names, [&](std::uint16_t n) {
     common::ConferenceRecord record;
     return confs.LoadConf(n, record, common::kConfRecord) == 0 && (record.ConfFlags & common::kConfErased) != 0;
   });
 }
 
 void CreateMailbox(std::uint16_t user) {
-  common::ConferenceStore confs(session::Board().names);
+  common::ConferenceStore confs(board::Board().names);
   common::ConferenceRecord box;
   box.Created = platform::NowSeconds();
   box.ConfCharset = 1;

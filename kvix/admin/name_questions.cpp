@@ -4,8 +4,8 @@
 #include "common/name_table.h"
 #include "kvix/parser/line_editor.h"
 #include "kvix/parser/object_lookup.h"
-#include "kvix/session/board_data.h"
-#include "kvix/session/std_message.h"
+#include "kvix/board/board_data.h"
+#include "kvix/text/std_message.h"
 #include "kvix/terminal/process_output.h"
 
 namespace kvix::admin {
@@ -23,11 +23,11 @@ int AskName(bool save, std::uint16_t number, std::string& name) {
     if (reply.empty()) return -1;
     if (parser::CheckNewName(reply, number) != 0) {
       terminal::OutNewline();
-      session::StdMessage(kNameNotUnique, true);
+      text::StdMessage(kNameNotUnique, true);
       terminal::OutNewline();
       continue;
     }
-    if (reply != session::Board().names.Name(number) && save) session::Board().names.SetName(number, reply);
+    if (reply != board::Board().names.Name(number) && save) board::Board().names.SetName(number, reply);
     name = reply;
     return 0;
   }

@@ -13,12 +13,12 @@
 #include "kvix/parser/line_editor.h"
 #include "kvix/parser/line_input.h"
 #include "kvix/parser/object_lookup.h"
-#include "kvix/session/board_data.h"
-#include "kvix/session/board_log.h"
-#include "kvix/session/current_user.h"
-#include "kvix/session/display_name.h"
-#include "kvix/session/password.h"
-#include "kvix/session/std_message.h"
+#include "kvix/board/board_data.h"
+#include "kvix/board/board_log.h"
+#include "kvix/board/current_user.h"
+#include "kvix/text/display_name.h"
+#include "kvix/admin/password.h"
+#include "kvix/text/std_message.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/terminal/terminal_settings_dialogue.h"
 
@@ -31,15 +31,15 @@ constexpr int kNoRightToEditUser = 8;
 constexpr int kOperatorLevel = 9;
 constexpr int kHighestLevel = 10;
 
-std::uint8_t SessionLevel() { return session::CurrentUser().user.record.Level; }
-std::uint16_t GitCapacity() { return session::Board().system.record.GitCapacity; }
+std::uint8_t SessionLevel() { return board::CurrentUser().user.record.Level; }
+std::uint16_t GitCapacity() { return board::Board().system.record.GitCapacity; }
 
 void ShowUserMenu(std::uint16_t number, const common::UserRecord& r) {
   term::ClearScreen();
   term::OutStr("Anv\x84ndarinst\x84llningar\n\n");
   const int lo = term::kSlotPrompt, hi = term::kSlotValue;
   term::OutHiPrintf(lo, hi, " 1) Anv\x84ndarnamn          : ~%s~\n    Riktigt namn          : ~%s\n",
-                    session::Board().names.Name(number).c_str(), r.RealName.c_str());
+                    board::Board().names.Name(number).c_str(), r.RealName.c_str());
   term::OutHiPrintf(lo, hi, " 2) Adress                : ~%s\n", r.Address1.c_str());
   for (const std::string* line : {&r.Address2, &r.Address3}) {
     if (line->empty()) continue;
@@ -60,7 +60,7 @@ void ShowUserMenu(std::uint16_t number, const common::UserRecord& r) {
 }
 
 void AskNameAndRealName(std::uint16_t number, common::User& user) {
-  std::string name = session::Board().names.Name(number);
+  std::string name = board::Board().names.Name(number);
   AskName(/*save=*/true, number, name);
   std::string& real = user.record.RealName;
   while (true) {
@@ -93,7 +93,7 @@ bool RunItem(int item, std::uint16_t number, common::User& user, bool isDefault,
       return true;
     case 6:
       if (isDefault) return true;
-      return session::ChangePassword(r.Password, number, /*askOld=*/isCurrent);
+      return admin::ChangePassword(r.Password, number, /*askOld=*/isCurrent);
     case 7: EditTerminal(number, user, isCurrent); return true;
     case 8: EditUserFlags(user); return true;
     case 9: EditPrivileges(number, user); return true;
@@ -107,7 +107,7 @@ void EditTerminal(std::uint16_t number, common::User& user, bool isCurrent) {
   common::UserRecord& r = user.record;
   term::TerminalSettings settings{r.TermType, r.ScreenLines, r.Charset, r.TermFlags, r.IdleMinutes};
   parser::LineInput input;
-  const std::string name = number == 0 ? "Default user" : session::NameOf(number, 0, false, "");
+  const std::string name = number == 0 ? "Default user" : text::NameOf(number, 0, false, "");
   term::EditTerminalSettings(term::ProcessOutput(), input, {name, settings, user.UserDirty, isCurrent});
   r.TermType = settings.TermType;
   r.ScreenLines = settings.ScreenLines;
@@ -118,7 +118,7 @@ void EditTerminal(std::uint16_t number, common::User& user, bool isCurrent) {
 
 void DeleteUser(std::uint16_t user) {
   common::User target = common::LoadUser(user, common::kRecordOnly, GitCapacity());
-  if (user == session::CurrentUser().number) {
+  if (user == board::CurrentUser().number) {
     term::OutErrPrintf("Du kan inte radera en anv\x84ndare som \x84r inloggad.\n");
     return;
   }
@@ -126,36 +126,36 @@ void DeleteUser(std::uint16_t user) {
     term::OutErrPrintf("Du har inte r\x84tt att radera anv\x84ndaren.\n");
     return;
   }
-  const std::string shown = session::NameOf(user, 0, true, "");
+  const std::string shown = text::NameOf(user, 0, true, "");
   if (parser::YesNo(parser::Format("Vill du verkligen radera anv\x84ndare %s?", shown.c_str()), 0, 1) == 0) return;
   term::OutPrintf("\nAnv\x84ndare %s raderad.\n", shown.c_str());
-  const std::string name = session::Board().names.Name(user);
-  session::Log(session::kLogUser, "User %s erased\r\n", name.c_str());
-  session::Board().names.SetName(user, common::ErasedName(name));
-  common::SystemRecord& system = session::Board().system.record;
+  const std::string name = board::Board().names.Name(user);
+  board::Log(board::kLogUser, "User %s erased\r\n", name.c_str());
+  board::Board().names.SetName(user, common::ErasedName(name));
+  common::SystemRecord& system = board::Board().system.record;
   if (system.UserCount > 0) --system.UserCount;
 }
 
 void ChangeOwnName() {
-  const common::SystemRecord& system = session::Board().system.record;
+  const common::SystemRecord& system = board::Board().system.record;
   if ((system.SysFlags & common::kSysAllowRename) == 0 && SessionLevel() < kOperatorLevel) {
     term::OutErrPrintf("Du har inte r\x84tt att \x84ndra namn.\n");
     return;
   }
-  const std::uint16_t me = session::CurrentUser().number;
-  std::string name = session::Board().names.Name(me);
+  const std::uint16_t me = board::CurrentUser().number;
+  std::string name = board::Board().names.Name(me);
   AskName(/*save=*/true, me, name);
 }
 
 void EditUser(bool defaultUser, std::optional<std::uint16_t> target) {
-  session::CurrentUserState& current = session::CurrentUser();
+  board::CurrentUserState& current = board::CurrentUser();
   const std::uint16_t number = defaultUser ? common::kDefaultUser : target.value_or(current.number);
   const bool isCurrent = !defaultUser && number == current.number;
   common::User loaded;
   if (!isCurrent) {
     loaded = common::LoadUser(number, common::kRecordOnly, GitCapacity());
     if (SessionLevel() <= loaded.record.Level && SessionLevel() != kHighestLevel) {
-      session::StdMessage(kNoRightToEditUser, true);
+      text::StdMessage(kNoRightToEditUser, true);
       return;
     }
   }

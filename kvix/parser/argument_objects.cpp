@@ -11,13 +11,13 @@
 #include "kvix/parser/command_table.h"
 #include "kvix/parser/user_flag_names.h"
 #include "kvix/parser/word_match.h"
-#include "kvix/reading/board_store.h"
-#include "kvix/reading/reading_state.h"
-#include "kvix/session/board_data.h"
-#include "kvix/session/current_user.h"
-#include "kvix/session/display_name.h"
-#include "kvix/session/program_settings.h"
-#include "kvix/session/text_trim.h"
+#include "kvix/board/board_store.h"
+#include "kvix/board/reading_state.h"
+#include "kvix/board/board_data.h"
+#include "kvix/board/current_user.h"
+#include "kvix/text/display_name.h"
+#include "kvix/board/program_settings.h"
+#include "kvix/text/text_trim.h"
 #include "kvix/terminal/char_tables.h"
 #include "kvix/terminal/process_output.h"
 
@@ -40,9 +40,9 @@ std::optional<T> ReadNumber(std::string_view text, bool whole) {
   return value;
 }
 
-const common::NameTable& Names() { return session::Board().names; }
-std::uint16_t TopUser() { return session::Board().system.record.TopUser; }
-std::uint16_t TopConf() { return session::Board().system.record.TopConf; }
+const common::NameTable& Names() { return board::Board().names; }
+std::uint16_t TopUser() { return board::Board().system.record.TopUser; }
+std::uint16_t TopConf() { return board::Board().system.record.TopConf; }
 
 bool NameMatches(std::uint16_t number, std::string_view pattern) {
   return Names().IsInUse(number) && StrMatch(Names().Name(number), pattern);
@@ -107,7 +107,7 @@ std::vector<int> CollectMatches(std::string_view text, unsigned kinds) {
     }
     return matches;
   }
-  const std::uint16_t self = session::CurrentUser().number;
+  const std::uint16_t self = board::CurrentUser().number;
   if ((kinds & kObjMailbox) && self != 0 && StrMatch(kMailboxWord, text)) matches.push_back(self);
   if (kinds & kObjUser) {
     for (std::uint16_t u = 1; u <= TopUser() && u <= kLastMailbox; ++u) {
@@ -179,9 +179,9 @@ std::string ObjectName(int object, unsigned kinds) {
   if (kinds & kObjHelpGroup) return CommandGroups()[static_cast<std::size_t>(object)].displayName;
   const auto n = static_cast<std::uint16_t>(object);
   if (n >= common::kFirstConference || ((kinds & kObjMailbox) && !(kinds & kObjUser))) {
-    return session::ConfNameOf(session::CurrentUser().number, n, 0, true);
+    return text::ConfNameOf(board::CurrentUser().number, n, 0, true);
   }
-  return session::NameOf(n, 0, true, "");
+  return text::NameOf(n, 0, true, "");
 }
 
 int getObj(std::string_view name, unsigned kinds, int mode, const ObjectVisitor& each) {
@@ -237,11 +237,11 @@ int getObj(std::string_view name, unsigned kinds, int mode, const ObjectVisitor&
 }
 
 int ReadTextNumber(bool askWhenEmpty, std::string_view text) {
-  reading::ReadingState& r = reading::Reading();
-  std::string typed(session::TrimmedView(text));
+  board::ReadingState& r = board::Reading();
+  std::string typed(text::TrimmedView(text));
   if (typed.empty()) {
     if (!askWhenEmpty) {
-      if (r.currentText != reading::kNoText) return r.currentText;
+      if (r.currentText != board::kNoText) return r.currentText;
       terminal::OutErrPrintf("%s", "Du m\x86ste l\x84sa en text f\x94rst.\n");
       return -1;
     }
@@ -249,7 +249,7 @@ int ReadTextNumber(bool askWhenEmpty, std::string_view text) {
     if (typed.empty()) return -1;
   }
   const auto gone = [](std::int32_t index) {
-    const session::BoardData& b = session::Board();
+    const board::BoardData& b = board::Board();
     return index < 0 || static_cast<std::uint32_t>(index) >= b.system.record.TextCount ||
            b.system.git.GitNumber(static_cast<std::size_t>(index)).deleted;
   };
@@ -260,17 +260,17 @@ int ReadTextNumber(bool askWhenEmpty, std::string_view text) {
   if (StartsWithDigit(typed)) {
     const std::optional<std::int32_t> number = ReadNumber<std::int32_t>(typed, false);
     if (!number || *number < 0) return fail("Felaktigt textnummer.\n");
-    const session::BoardData& b = session::Board();
+    const board::BoardData& b = board::Board();
     const auto index = b.system.git.GitFind(static_cast<std::uint32_t>(*number), b.system.record.TextCount);
     if (!index) return fail("Texten finns inte.\n");
     return static_cast<int>(*index);
   }
   if (StrMatch("kommenterade", typed)) {
-    if (r.currentText == reading::kNoText) return fail("Texten \x84r ingen kommentar.\n");
-    if (r.commentedText != reading::kNoText) return r.commentedText;
+    if (r.currentText == board::kNoText) return fail("Texten \x84r ingen kommentar.\n");
+    if (r.commentedText != board::kNoText) return r.commentedText;
     common::TextHeader header;
     const bool imported = !gone(r.currentText) &&
-                          reading::BoardTexts().mGetHeader(static_cast<std::uint16_t>(r.currentText),
+                          board::BoardTexts().mGetHeader(static_cast<std::uint16_t>(r.currentText),
                                                            header, common::kTextHeader) &&
                           !header.ToName.empty() && (header.TextFlags & 0x80);
     return fail(imported ? "Texten finns inte.\n" : "Texten \x84r ingen kommentar.\n");

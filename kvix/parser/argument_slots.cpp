@@ -13,9 +13,9 @@
 #include "kvix/parser/argument_objects.h"
 #include "kvix/parser/ask_reply.h"
 #include "kvix/parser/word_match.h"
-#include "kvix/reading/reading_state.h"
-#include "kvix/session/program_settings.h"
-#include "kvix/session/text_trim.h"
+#include "kvix/board/reading_state.h"
+#include "kvix/board/program_settings.h"
+#include "kvix/text/text_trim.h"
 #include "kvix/terminal/char_tables.h"
 #include "kvix/terminal/process_output.h"
 
@@ -66,7 +66,7 @@ class ArgReader {
   bool Fill();
 
  private:
-  std::string Rest() const { return std::string(session::TrimmedView(std::string_view(source_).substr(pos_))); }
+  std::string Rest() const { return std::string(text::TrimmedView(std::string_view(source_).substr(pos_))); }
   std::string PeekPart() const;
   std::string TakePart();
   bool NeedsAsking(std::size_t i) const;
@@ -119,13 +119,13 @@ bool ArgReader::Parse(std::string_view format, std::initializer_list<ArgRef> tar
 std::string ArgReader::PeekPart() const {
   std::string part;
   NextWord(source_, pos_, part, true);
-  return std::string(session::TrimmedView(part));
+  return std::string(text::TrimmedView(part));
 }
 
 std::string ArgReader::TakePart() {
   std::string part;
   pos_ = NextWord(source_, pos_, part, true);
-  return std::string(session::TrimmedView(part));
+  return std::string(text::TrimmedView(part));
 }
 
 bool ArgReader::NeedsAsking(std::size_t i) const {
@@ -178,8 +178,8 @@ bool ArgReader::FillObject(const Slot& s) {
 bool ArgReader::FillText(const Slot& s, bool moreSlots) {
   const std::string part = PeekPart();
   if (s.optional && moreSlots && (part.empty() || !IsDigit(part.front()))) {
-    const std::int32_t current = reading::Reading().currentText;
-    if (current == reading::kNoText) {
+    const std::int32_t current = board::Reading().currentText;
+    if (current == board::kNoText) {
       terminal::OutErrPrintf("%s", "Du m\x86ste l\x84sa en text f\x94rst.\n");
       return false;
     }
@@ -220,7 +220,7 @@ bool ArgReader::FillString(const Slot& s) {
 }
 
 bool ArgReader::Fill() {
-  source_ = session::Program().argBuffer;
+  source_ = board::Program().argBuffer;
   pos_ = 0;
   for (std::size_t i = 0; i < count_; ++i) {
     if (NeedsAsking(i) && !Ask(i)) return false;

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "kvix/session/termination.h"
+#include "kvix/board/termination.h"
 #include "platform/process/termination_signals.h"
 #include "platform/time/clock.h"
 #include "platform/time/wait.h"
@@ -48,7 +48,7 @@ std::uint32_t BoardKeyDevices::Now() { return platform::NowSeconds(); }
 // interrupts would otherwise hold the session until the next key or clock
 // check, and the exit handler saves the user as after any ended call.
 void BoardKeyDevices::Wait(std::uint32_t milliseconds) {
-  session::EndIfTerminationRequested();
+  board::EndIfTerminationRequested();
   std::array<platform::WaitEntry, 3> entries{};
   entries[2].fd = platform::TerminationWakeFd();
   entries[2].read = true;
@@ -67,7 +67,7 @@ void BoardKeyDevices::Wait(std::uint32_t milliseconds) {
       limit = static_cast<std::uint32_t>(keyboardLimit);
   }
   platform::WaitFor(entries, platform::Deadline::After(limit));
-  session::EndIfTerminationRequested();
+  board::EndIfTerminationRequested();
 }
 
 }  // namespace kvix::parser

@@ -4,11 +4,10 @@
 #include <cstdint>
 
 #include "kvix/parser/key_wait.h"
-#include "kvix/session/current_user.h"
-#include "kvix/session/duration_text.h"
-#include "kvix/session/program_settings.h"
-#include "kvix/session/quit.h"
-#include "kvix/session/session_end.h"
+#include "kvix/board/current_user.h"
+#include "kvix/text/duration_text.h"
+#include "kvix/board/program_settings.h"
+#include "kvix/board/quit.h"
 #include "kvix/terminal/process_output.h"
 
 namespace kvix::parser {
@@ -22,19 +21,19 @@ std::int64_t SecondsLeft(std::uint32_t deadline, std::uint32_t now) {
 
 [[noreturn]] void EndByClock(const char* message) {
   terminal::OutErrPrintf("%s", message);
-  if (session::CurrentUser().number != 0) {
-    session::LogLoggedOff();
-    session::Program().sessionState = 1;
+  if (board::CurrentUser().number != 0) {
+    board::NoteSessionEnd();
+    board::Program().sessionState = 1;
   }
   // The message reaches the caller before the line is hung up.
   terminal::ProcessOutput().DrainOutput();
-  session::Quit(2);
+  board::Quit(2);
 }
 
 }  // namespace
 
 bool ClockChecks(std::uint32_t now, std::uint32_t idleDeadline) {
-  const std::int64_t sessionLeft = SecondsLeft(session::Program().sessionEnd, now);
+  const std::int64_t sessionLeft = SecondsLeft(board::Program().sessionEnd, now);
   if (sessionLeft <= 0) EndByClock("\nDin systemtid \x84r slut.\n\n");
   const std::int64_t idleLeft = SecondsLeft(idleDeadline, now);
   if (idleLeft <= 0) EndByClock("\nLoggar ut dig pga inaktivitet.\n\n");
@@ -44,7 +43,7 @@ bool ClockChecks(std::uint32_t now, std::uint32_t idleDeadline) {
   const int previous = terminal::CurrentColour();
   terminal::SetColour(terminal::kSlotWarning);
   terminal::OutPrintf("\n\nDin systemtid tar slut om %s.\n",
-                      session::DurationText(static_cast<std::uint32_t>(sessionLeft), true).c_str());
+                      text::DurationText(static_cast<std::uint32_t>(sessionLeft), true).c_str());
   terminal::SetColour(previous);
   return true;
 }
@@ -52,9 +51,9 @@ bool ClockChecks(std::uint32_t now, std::uint32_t idleDeadline) {
 void InstallBoardKeyWaitHooks() {
   KeyWaitHooks& hooks = ProcessKeyWait().Hooks();
   hooks.clockChecks = ClockChecks;
-  hooks.endProgram = [](int code) { session::Quit(code); };
-  hooks.idleMinutes = [] { return session::CurrentUser().user.record.IdleMinutes; };
-  hooks.userLoggedIn = [] { return session::CurrentUser().number != 0; };
+  hooks.endProgram = [](int code) { board::Quit(code); };
+  hooks.idleMinutes = [] { return board::CurrentUser().user.record.IdleMinutes; };
+  hooks.userLoggedIn = [] { return board::CurrentUser().number != 0; };
 }
 
 }  // namespace kvix::parser

@@ -8,10 +8,10 @@
 #include "kvix/parser/command_table.h"
 #include "kvix/parser/line_editor.h"
 #include "kvix/parser/word_match.h"
-#include "kvix/session/current_user.h"
-#include "kvix/session/number_reading.h"
-#include "kvix/session/program_settings.h"
-#include "kvix/session/std_message.h"
+#include "kvix/board/current_user.h"
+#include "kvix/text/number_reading.h"
+#include "kvix/board/program_settings.h"
+#include "kvix/text/std_message.h"
 #include "kvix/terminal/process_output.h"
 
 namespace kvix::parser {
@@ -21,7 +21,7 @@ inline constexpr int kUnknownCommand = 2;
 inline constexpr int kSecondColumn = 40;
 
 bool Aborted() { return terminal::ProcessOutput().State().outputAborted; }
-std::uint8_t Level() { return session::CurrentUser().user.record.Level; }
+std::uint8_t Level() { return board::CurrentUser().user.record.Level; }
 
 // Two names to a line: the first of a pair is padded to column 40.
 class TwoColumns {
@@ -69,8 +69,8 @@ int ListGroup(std::uint16_t group) {
 }
 
 void MenuCommand(std::uint16_t) {
-  const bool withArgument = !session::Program().argBuffer.empty();
-  std::string reply = session::Program().argBuffer;
+  const bool withArgument = !board::Program().argBuffer.empty();
+  std::string reply = board::Program().argBuffer;
   while (true) {
     const auto groups = static_cast<int>(GroupCount());
     if (!withArgument) {
@@ -83,13 +83,13 @@ void MenuCommand(std::uint16_t) {
         reply = AskReply(prompt, 79, "cP");
         if (reply.empty()) return;
         if (reply.front() < '0' || reply.front() > '9') break;
-        const auto n = session::ReadShort(reply);
+        const auto n = text::ReadShort(reply);
         if (n && *n >= 1 && *n <= groups) break;
       }
     }
     int group = -1;
     if (reply.front() >= '0' && reply.front() <= '9') {
-      const auto n = session::ReadShort(reply);
+      const auto n = text::ReadShort(reply);
       if (!n || *n < 1 || *n > groups) return;
       group = *n - 1;
     } else {
@@ -108,7 +108,7 @@ void MenuCommand(std::uint16_t) {
 }
 
 void ListCommandsCommand(std::uint16_t) {
-  const std::string& argument = session::Program().argBuffer;
+  const std::string& argument = board::Program().argBuffer;
   if (argument.empty()) {
     for (std::uint16_t g = 0; g < GroupCount() && !Aborted(); ++g) {
       if (ListGroup(g) > 0) terminal::OutNewline();
@@ -122,7 +122,7 @@ void ListCommandsCommand(std::uint16_t) {
     columns.Add(row.displayName);
   }
   if (columns.Count() == 0) {
-    session::StdMessage(kUnknownCommand, true);
+    text::StdMessage(kUnknownCommand, true);
     return;
   }
   columns.Finish();

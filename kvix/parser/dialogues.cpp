@@ -6,7 +6,7 @@
 #include "kvix/parser/key_codes.h"
 #include "kvix/parser/key_wait.h"
 #include "kvix/parser/line_editor.h"
-#include "kvix/session/number_reading.h"
+#include "kvix/text/number_reading.h"
 #include "kvix/terminal/process_output.h"
 
 namespace kvix::parser {
@@ -102,7 +102,7 @@ int ChooseItem(std::span<const char* const> items, int defaultIndex, std::string
       break;
     }
     for (std::size_t i = 0; i < reply.size(); ++i) term::OutStr("\b \b");
-    const auto number = session::ReadWord(reply);
+    const auto number = text::ReadWord(reply);
     if (number && *number >= 1 && *number <= items.size()) chosen = *number - 1;
   }
   term::OutStr(items[static_cast<std::size_t>(chosen)]);
@@ -115,7 +115,7 @@ int AskNumber(std::string_view prompt, int value) {
   const std::string shown = FormatNumberPrompt(prompt, value);
   std::string reply;
   Getln(reply, kNumberDigits, "vprc", {std::string_view("0-9"), std::string_view(shown)});
-  const auto number = session::ReadWord(reply);
+  const auto number = text::ReadWord(reply);
   return number ? *number : -1;
 }
 
@@ -127,7 +127,7 @@ unsigned EditInt(unsigned current, unsigned lowest, unsigned highest, std::strin
   std::string field = std::to_string(current);
   while (true) {
     Getln(field, kNumberDigits, "prv", {prompt, std::string_view("0-9")});
-    const auto number = session::ReadWord(field);
+    const auto number = text::ReadWord(field);
     if (number && *number >= lowest && *number <= highest) return *number;
     field.clear();
     term::OutErrPrintf("\nV\x84rdet m\x86ste vara mellan %u och %u.\n\n", lowest, highest);

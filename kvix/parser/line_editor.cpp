@@ -13,8 +13,8 @@
 #include "common/fatal_report.h"
 #include "kvix/parser/key_codes.h"
 #include "kvix/parser/key_wait.h"
-#include "kvix/session/char_class.h"
-#include "kvix/session/text_trim.h"
+#include "kvix/text/char_class.h"
+#include "kvix/text/text_trim.h"
 #include "kvix/terminal/process_output.h"
 
 namespace kvix::parser {
@@ -226,7 +226,7 @@ bool LineEditor::TypedChar(std::uint8_t c) {
     lastWasStar_ = c == '*';
     if (second && p_ > 0 && buf_[p_ - 1] == '*') return StartEmsi();
   }
-  if (o_.charClass && !session::InClass(static_cast<char>(c), *o_.charClass)) return false;
+  if (o_.charClass && !text::InClass(static_cast<char>(c), *o_.charClass)) return false;
   const bool room = buf_.size() < n_ || (!insert_ && p_ < buf_.size());
   if (!room) return o_.carry != nullptr && p_ == n_ && WrapAt(c);
   const char ch = static_cast<char>(c);
@@ -418,7 +418,7 @@ void LineEditor::Finish() {
   if (o_.noEcho) WipeText(restore_);
   if (o_.lower)
     for (char& c : buf_) c = static_cast<char>(term::ProcessCharTables().LowerTable[static_cast<std::uint8_t>(c)]);
-  if (o_.trim) session::Trim(buf_);
+  if (o_.trim) text::Trim(buf_);
   if (!o_.noNewline) term::OutNewline();
   term::SetColour(savedColour_);
   if (o_.history && !o_.noEcho && !buf_.empty()) StoreInHistory(buf_);

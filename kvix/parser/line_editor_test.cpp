@@ -13,7 +13,7 @@
 #include "kvix/parser/key_codes.h"
 #include "kvix/parser/key_translation.h"
 #include "kvix/parser/key_wait.h"
-#include "kvix/session/program_settings.h"
+#include "kvix/board/program_settings.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/terminal/recording_sinks_test_support.h"
 
@@ -57,7 +57,7 @@ class LineEditorTest : public ::testing::Test {
     hooks.idleMinutes = [] { return std::uint8_t{0}; };
     hooks.userLoggedIn = [] { return false; };
     ProcessKeyWait().SetHooks(hooks);
-    session::Program().sessionEnd = keys_.now + 100000;
+    board::Program().sessionEnd = keys_.now + 100000;
     ProcessKeyTranslator().Reset();
     ProcessHistory() = LineHistory{};
   }

@@ -5,8 +5,8 @@
 #include "kvix/parser/clock_checks.h"
 #include "kvix/parser/dialogues.h"
 #include "kvix/parser/key_wait.h"
-#include "kvix/session/board_line.h"
-#include "kvix/session/local_console.h"
+#include "kvix/board/board_line.h"
+#include "kvix/board/local_console.h"
 #include "kvix/terminal/process_output.h"
 #include "platform/console/bios_keys.h"
 
@@ -26,9 +26,9 @@ unsigned LineInput::EditInt(unsigned current, unsigned lowest, unsigned highest,
 }
 
 void AttachBoardInput() {
-  static BoardKeyDevices devices(session::BoardLine());
+  static BoardKeyDevices devices(board::BoardLine());
   static LineInput input;
-  devices.AttachConsole(session::LocalConsole());
+  devices.AttachConsole(board::LocalConsole());
   KeyWait& wait = ProcessKeyWait();
   wait.Attach(&devices);
   InstallBoardKeyWaitHooks();

@@ -8,12 +8,12 @@
 #include "common/name_table.h"
 #include "kvix/parser/line_editor.h"
 #include "kvix/parser/word_match.h"
-#include "kvix/session/board_data.h"
-#include "kvix/session/char_class.h"
-#include "kvix/session/current_user.h"
-#include "kvix/session/display_name.h"
-#include "kvix/session/number_reading.h"
-#include "kvix/session/text_case.h"
+#include "kvix/board/board_data.h"
+#include "kvix/text/char_class.h"
+#include "kvix/board/current_user.h"
+#include "kvix/text/display_name.h"
+#include "kvix/text/number_reading.h"
+#include "kvix/text/text_case.h"
 #include "kvix/terminal/process_output.h"
 
 namespace kvix::parser {
@@ -25,9 +25,9 @@ constexpr int kBadTypeLine = 269;
 constexpr std::size_t kMaxShownMatches = 8;
 constexpr std::uint16_t kSysopUser = 1;
 
-const common::NameTable& Names() { return session::Board().names; }
-std::uint16_t TopUser() { return session::Board().system.record.TopUser; }
-std::uint16_t TopConf() { return session::Board().system.record.TopConf; }
+const common::NameTable& Names() { return board::Board().names; }
+std::uint16_t TopUser() { return board::Board().system.record.TopUser; }
+std::uint16_t TopConf() { return board::Board().system.record.TopConf; }
 
 bool Matchable(std::uint16_t number) { return Names().IsInUse(number); }
 
@@ -72,14 +72,14 @@ void ShowNoMatch(unsigned kinds) {
 }
 
 std::string DisplayName(std::uint16_t number) {
-  const std::uint16_t viewer = session::CurrentUser().number;
-  if (number < common::kFirstConf) return session::NameOf(number, 0, true, "");
-  return session::ConfNameOf(viewer, number, 0, true);
+  const std::uint16_t viewer = board::CurrentUser().number;
+  if (number < common::kFirstConf) return text::NameOf(number, 0, true, "");
+  return text::ConfNameOf(viewer, number, 0, true);
 }
 
 std::vector<std::uint16_t> NameMatches(std::string_view text, unsigned kinds) {
   std::vector<std::uint16_t> found;
-  const std::uint16_t me = session::CurrentUser().number;
+  const std::uint16_t me = board::CurrentUser().number;
   if ((kinds & kObjMailbox) && me != 0 && StrMatch("brevl\x86" "dan", text)) found.push_back(me);
   if (kinds & kObjUser)
     for (std::uint16_t n = 1; n <= TopUser() && n <= common::kLastUser; ++n)
@@ -108,7 +108,7 @@ int AskWhich(const std::vector<std::uint16_t>& found, std::string& retry) {
       retry = reply;
       return kObjNone;
     }
-    const auto number = session::ReadShort(reply);
+    const auto number = text::ReadShort(reply);
     if (!number) return kObjBadNumber;
     if (*number >= 1 && static_cast<std::size_t>(*number) <= shown) {
       term::OutNewline();
@@ -122,7 +122,7 @@ int LookupOnce(std::string_view text, unsigned kinds, int mode, std::string& ret
   const bool interactive = mode == kLookupInteractive;
   if (const auto digits = NumberText(text)) {
     const bool percentForUsers = text[0] == '%' && (kinds & (kObjMailbox | kObjConference)) == 0;
-    const auto number = session::ReadShort(*digits);
+    const auto number = text::ReadShort(*digits);
     if (percentForUsers || !number || !NumberInKinds(*number, kinds)) {
       if (percentForUsers && !interactive) return kObjNone;
       if (interactive) ShowBadNumber(kinds);
@@ -164,9 +164,9 @@ int GetObj(std::string_view name, unsigned kinds, int mode) {
 }
 
 int CheckNewName(std::string_view name, std::uint16_t ignoreNumber) {
-  if (name.size() < 2 || !session::AllInClass(name, kNameClass)) return -1;
+  if (name.size() < 2 || !text::AllInClass(name, kNameClass)) return -1;
   if (StartsWithDigit(name) || name[0] == '(') return -1;
-  if (session::StrICmp(name, "ny") == 0) return -1;
+  if (text::StrICmp(name, "ny") == 0) return -1;
   for (std::string_view reserved : {std::string_view("brevl\x86" "dan"), std::string_view("sysop")})
     if (StrMatch(reserved, name) || StrMatch(name, reserved)) return -2;
   for (std::uint16_t n = 1; n <= common::kLastNumber; ++n) {

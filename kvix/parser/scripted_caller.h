@@ -26,7 +26,7 @@
 #include <thread>
 
 #include "kvix/parser/telnet_caller.h"
-#include "kvix/session/caller_test_support.h"
+#include "kvix/board/caller_test_support.h"
 #include "platform/line/line.h"
 #include "platform/line/socket.h"
 #include "platform/process/run_program.h"
@@ -81,7 +81,7 @@ class ScriptedCall {
     if (!SendModemCommand(*line.Port(), "ATS0=1\r", "\r\nOK\r\n")) return false;
     caller_.emplace(driver_->TcpPort());
     if (!caller_->Connected()) return false;
-    if (session::testing::ReadFromPortUntil(*line.Port(), "CONNECT").find("CONNECT") == std::string::npos)
+    if (board::testing::ReadFromPortUntil(*line.Port(), "CONNECT").find("CONNECT") == std::string::npos)
       return false;
     return true;
   }
@@ -90,7 +90,7 @@ class ScriptedCall {
     const platform::Deadline giveUp = platform::Deadline::After(5000);
     std::string got;
     while (!giveUp.Expired()) {
-      session::testing::WriteToPort(port, command);
+      board::testing::WriteToPort(port, command);
       const platform::Deadline attempt = platform::Deadline::Earliest(platform::Deadline::After(500), giveUp);
       while (!attempt.Expired()) {
         if (const auto c = port.ReceiveWait(attempt)) got.push_back(static_cast<char>(*c));
@@ -136,7 +136,7 @@ class ScriptedCall {
 
  private:
   std::filesystem::path root_, store_;
-  std::optional<session::testing::LineDriver> driver_;
+  std::optional<board::testing::LineDriver> driver_;
   std::optional<TelnetCaller> caller_;
   std::thread board_;
   int exitCode_ = -1;

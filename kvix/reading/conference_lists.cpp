@@ -8,17 +8,17 @@
 #include "common/conference_store.h"
 #include "common/user_store.h"
 #include "kvix/parser/argument_objects.h"
-#include "kvix/reading/board_store.h"
+#include "kvix/board/board_store.h"
 #include "kvix/reading/conference_navigation.h"
-#include "kvix/reading/session_tables.h"
-#include "kvix/session/board_data.h"
-#include "kvix/session/count_text.h"
-#include "kvix/session/current_user.h"
-#include "kvix/session/display_name.h"
-#include "kvix/session/program_settings.h"
-#include "kvix/session/session_view.h"
-#include "kvix/session/std_message.h"
-#include "kvix/session/text_case.h"
+#include "kvix/board/session_tables.h"
+#include "kvix/board/board_data.h"
+#include "kvix/text/count_text.h"
+#include "kvix/board/current_user.h"
+#include "kvix/text/display_name.h"
+#include "kvix/board/program_settings.h"
+#include "kvix/board/session_view.h"
+#include "kvix/text/std_message.h"
+#include "kvix/text/text_case.h"
 #include "kvix/terminal/process_output.h"
 
 namespace kvix::reading {
@@ -28,13 +28,13 @@ inline constexpr int kUnknownConference = 0;
 inline constexpr int kNoUnreadTexts = 12;
 
 bool Aborted() { return terminal::ProcessOutput().State().outputAborted; }
-std::uint16_t Me() { return session::CurrentUser().number; }
+std::uint16_t Me() { return board::CurrentUser().number; }
 
 // Opens the conference files for the whole listing.
 class BatchFiles {
  public:
-  BatchFiles() { BoardConferences().OpenConfFiles(); }
-  ~BatchFiles() { BoardConferences().CloseConfFiles(); }
+  BatchFiles() { board::BoardConferences().OpenConfFiles(); }
+  ~BatchFiles() { board::BoardConferences().CloseConfFiles(); }
   BatchFiles(const BatchFiles&) = delete;
   BatchFiles& operator=(const BatchFiles&) = delete;
 };
@@ -50,7 +50,7 @@ std::string RightsStatus(std::uint8_t rights) {
 }
 
 bool Selected(ConfSelection selection, std::uint8_t kind) {
-  const std::uint8_t type = kind & static_cast<std::uint8_t>(~kKind7Bit);
+  const std::uint8_t type = kind & static_cast<std::uint8_t>(~board::kKind7Bit);
   if (selection == ConfSelection::kLocal) return type <= common::kConfAnonymous;
   if (selection == ConfSelection::kEcho) return type >= common::kConfEcho;
   return true;
@@ -62,7 +62,7 @@ struct ListTotals {
 };
 
 void ShowConfLine(std::uint16_t c, ListTotals& totals) {
-  const SessionTables& t = Tables();
+  const board::SessionTables& t = board::Tables();
   if (totals.conferences == 0) {
     terminal::OutLine("Texter  Stat    M\x94te");
     terminal::OutRepeat(20, '-');
@@ -80,22 +80,22 @@ void ShowConfLine(std::uint16_t c, ListTotals& totals) {
   terminal::SetColour(14);
   terminal::OutStr(RightsStatus(rights));
   terminal::SetColour(15);
-  const bool member = session::CurrentUser().user.memberList &&
-                      common::FindMember(session::CurrentUser().user, c);
+  const bool member = board::CurrentUser().user.memberList &&
+                      common::FindMember(board::CurrentUser().user, c);
   terminal::OutPrintf("  %c ", member ? ' ' : '*');
   terminal::SetColour(16);
-  const std::string name = session::ConfNameOf(Me(), c, 0, false);
+  const std::string name = text::ConfNameOf(Me(), c, 0, false);
   terminal::OutPrintf("%-36s", name.c_str());
-  const std::uint8_t type = t.kind[c] & static_cast<std::uint8_t>(~kKind7Bit);
+  const std::uint8_t type = t.kind[c] & static_cast<std::uint8_t>(~board::kKind7Bit);
   terminal::OutHiPrintf(16, terminal::kSlotHighlight, " (~%s~)", ConfTypeName(type));
-  if (session::CurrentView().showConfNumbers) terminal::OutPrintf(" #%hd", static_cast<short>(c));
+  if (board::CurrentView().showConfNumbers) terminal::OutPrintf(" #%hd", static_cast<short>(c));
   terminal::SetColour(terminal::kSlotNormal);
   terminal::OutNewline();
 }
 
 std::vector<std::uint16_t> ArgumentConferences(bool& named) {
   std::vector<std::uint16_t> set;
-  const std::string& arg = session::Program().argBuffer;
+  const std::string& arg = board::Program().argBuffer;
   named = !arg.empty();
   parser::getObj(arg, parser::kObjConference, parser::kLookupEach, [&set](int object) {
     if (object > 0) set.push_back(static_cast<std::uint16_t>(object));
@@ -106,13 +106,13 @@ std::vector<std::uint16_t> ArgumentConferences(bool& named) {
 std::int32_t UnreadFor(std::uint16_t user, const common::User& other, std::uint16_t c) {
   if (user == Me()) {
     ComputeCounts(c);
-    return Tables().counts.IsKnown(c) ? Tables().Unread(c) : 0;
+    return board::Tables().counts.IsKnown(c) ? board::Tables().Unread(c) : 0;
   }
   common::ConferenceRecord record;
-  if (BoardConferences().LoadConf(c, record, common::kConfTextList) != 0 || !record.TextList) return 0;
+  if (board::BoardConferences().LoadConf(c, record, common::kConfTextList) != 0 || !record.TextList) return 0;
   std::int32_t unread = 0;
   for (std::uint16_t index : *record.TextList) unread += other.readBits->IsRead(index) ? 0 : 1;
-  BoardConferences().ucSaveConf(c, record, true);
+  board::BoardConferences().ucSaveConf(c, record, true);
   return unread;
 }
 
@@ -122,27 +122,27 @@ void ListConfs(ConfSelection selection) {
   BatchFiles batch;
   bool named = false;
   std::vector<std::uint16_t> set = ArgumentConferences(named);
-  if (!common::HasUserFlag(session::CurrentUser().user.record, common::UserFlag::kNumberOrder)) {
+  if (!common::HasUserFlag(board::CurrentUser().user.record, common::UserFlag::kNumberOrder)) {
     std::stable_sort(set.begin(), set.end(), [](std::uint16_t a, std::uint16_t b) {
-      return session::StrICmp(session::Board().names.Name(a), session::Board().names.Name(b)) < 0;
+      return text::StrICmp(board::Board().names.Name(a), board::Board().names.Name(b)) < 0;
     });
   }
   ListTotals totals;
   for (std::uint16_t c : set) {
     if (Aborted()) break;
     ComputeCounts(c);
-    if (!Tables().counts.IsKnown(c) || !Selected(selection, Tables().kind[c])) continue;
+    if (!board::Tables().counts.IsKnown(c) || !Selected(selection, board::Tables().kind[c])) continue;
     ShowConfLine(c, totals);
   }
   if (totals.conferences > 0) {
     if (!Aborted()) {
-      terminal::OutPrintf("Totalt %s i ", session::CountText(totals.texts, session::kTextWords, true).c_str());
-      terminal::OutPrintf("%s.\n", session::CountText(totals.conferences, session::kConferenceWords, false).c_str());
+      terminal::OutPrintf("Totalt %s i ", text::CountText(totals.texts, text::kTextWords, true).c_str());
+      terminal::OutPrintf("%s.\n", text::CountText(totals.conferences, text::kConferenceWords, false).c_str());
     }
     return;
   }
   if (named) {
-    session::StdMessage(kUnknownConference, true);
+    text::StdMessage(kUnknownConference, true);
     return;
   }
   terminal::OutStr("Det finns inga ");
@@ -154,14 +154,14 @@ void ListNews(std::uint16_t user) {
   terminal::OutStr("Letar efter ol\x84sta texter...");
   common::User other;
   const bool self = user == Me();
-  if (!self) other = common::LoadUser(user, {true, true, false}, session::Board().system.record.GitCapacity);
-  const common::User& subject = self ? session::CurrentUser().user : other;
+  if (!self) other = common::LoadUser(user, {true, true, false}, board::Board().system.record.GitCapacity);
+  const common::User& subject = self ? board::CurrentUser().user : other;
   const std::vector<std::uint16_t> list = subject.memberList.value_or(std::vector<std::uint16_t>{});
   std::uint32_t total = 0;
   std::uint32_t conferences = 0;
   for (std::uint16_t c : list) {
     if (Aborted()) break;
-    if (!session::Board().names.IsInUse(c)) continue;
+    if (!board::Board().names.IsInUse(c)) continue;
     const std::int32_t unread = UnreadFor(user, other, c);
     if (unread <= 0) continue;
     if (conferences == 0) {
@@ -172,15 +172,15 @@ void ListNews(std::uint16_t user) {
     ++conferences;
     total += static_cast<std::uint32_t>(unread);
     terminal::OutHiPrintf(terminal::kSlotNormal, terminal::kSlotHighlight, "%6u  ~%s\n",
-                          static_cast<unsigned>(unread), session::ConfNameOf(Me(), c, 0, false).c_str());
+                          static_cast<unsigned>(unread), text::ConfNameOf(Me(), c, 0, false).c_str());
   }
   if (conferences == 0) {
     terminal::OutNewline();
-    session::StdMessage(kNoUnreadTexts, false);
+    text::StdMessage(kNoUnreadTexts, false);
     return;
   }
   terminal::OutPrintf("Totalt %u text%s", static_cast<unsigned>(total), total == 1 ? "" : "er");
-  terminal::OutPrintf(" i %s.\n", session::CountText(conferences, session::kConferenceWords, false).c_str());
+  terminal::OutPrintf(" i %s.\n", text::CountText(conferences, text::kConferenceWords, false).c_str());
 }
 
 void ListConfsCommand(std::uint16_t arg) { ListConfs(static_cast<ConfSelection>(arg)); }

@@ -8,17 +8,17 @@
 #include "kvix/parser/argument_objects.h"
 #include "kvix/parser/dialogues.h"
 #include "kvix/parser/line_editor.h"
-#include "kvix/reading/board_store.h"
+#include "kvix/board/board_store.h"
 #include "kvix/reading/membership.h"
-#include "kvix/reading/reading_state.h"
-#include "kvix/reading/session_tables.h"
-#include "kvix/session/board_data.h"
-#include "kvix/session/count_text.h"
-#include "kvix/session/current_user.h"
-#include "kvix/session/display_name.h"
-#include "kvix/session/login_screens.h"
-#include "kvix/session/session_view.h"
-#include "kvix/session/std_message.h"
+#include "kvix/board/reading_state.h"
+#include "kvix/board/session_tables.h"
+#include "kvix/board/board_data.h"
+#include "kvix/text/count_text.h"
+#include "kvix/board/current_user.h"
+#include "kvix/text/display_name.h"
+#include "kvix/text/screen_display.h"
+#include "kvix/board/session_view.h"
+#include "kvix/text/std_message.h"
 #include "kvix/terminal/process_output.h"
 
 namespace kvix::reading {
@@ -26,8 +26,8 @@ namespace {
 
 inline constexpr int kAlreadyThere = 7;
 
-common::User& TheUser() { return session::CurrentUser().user; }
-std::uint16_t UserNumber() { return session::CurrentUser().number; }
+common::User& TheUser() { return board::CurrentUser().user; }
+std::uint16_t UserNumber() { return board::CurrentUser().number; }
 
 std::uint8_t RightsFromRecord(const common::ConferenceRecord& record) {
   const std::uint16_t user = UserNumber();
@@ -46,7 +46,7 @@ std::int32_t CountRead(const common::ConferenceRecord& record) {
   return n;
 }
 
-bool IsDeleted(std::uint16_t conference) { return !session::Board().names.IsInUse(conference); }
+bool IsDeleted(std::uint16_t conference) { return !board::Board().names.IsInUse(conference); }
 
 void DropDeletedMembership(std::uint16_t conference) {
   if (!TheUser().memberList || !common::FindMember(TheUser(), conference)) return;
@@ -57,16 +57,16 @@ void DropDeletedMembership(std::uint16_t conference) {
 }
 
 void FillCounts(std::uint16_t c, common::ConferenceRecord& record) {
-  SessionTables& t = Tables();
+  board::SessionTables& t = board::Tables();
   t.counts.nMsgs[c] = record.ConfTexts;
   t.counts.nRead[c] = CountRead(record);
   t.kind[c] = static_cast<std::uint8_t>(record.ConfType +
-                                        ((record.ConfFlags & common::kConfNo7BitConversion) ? 0 : kKind7Bit));
-  if (t.rights[c] == kRightsUnknown) t.rights[c] = RightsFromRecord(record);
+                                        ((record.ConfFlags & common::kConfNo7BitConversion) ? 0 : board::kKind7Bit));
+  if (t.rights[c] == board::kRightsUnknown) t.rights[c] = RightsFromRecord(record);
 }
 
 std::uint8_t CurrentRights(std::uint16_t c) {
-  return BoardConferences().GetRights(UserNumber(), TheUser().record.Level, c, false);
+  return board::BoardConferences().GetRights(UserNumber(), TheUser().record.Level, c, false);
 }
 
 }  // namespace
@@ -77,10 +77,10 @@ const char* ConfTypeName(std::uint8_t type) {
 }
 
 void ComputeCounts(std::uint16_t c) {
-  SessionTables& t = Tables();
-  if (c >= kNumbers) return;
+  board::SessionTables& t = board::Tables();
+  if (c >= board::kNumbers) return;
   if (t.counts.IsKnown(c)) {
-    if (t.rights[c] == kRightsUnknown) t.rights[c] = CurrentRights(c);
+    if (t.rights[c] == board::kRightsUnknown) t.rights[c] = CurrentRights(c);
     return;
   }
   if (IsDeleted(c)) {
@@ -92,29 +92,29 @@ void ComputeCounts(std::uint16_t c) {
     return;
   }
   common::ConferenceRecord record;
-  if (BoardConferences().LoadConf(c, record, common::kConfTextList | common::kConfRightsList) != 0) return;
+  if (board::BoardConferences().LoadConf(c, record, common::kConfTextList | common::kConfRightsList) != 0) return;
   FillCounts(c, record);
-  BoardConferences().ucSaveConf(c, record, true);
+  board::BoardConferences().ucSaveConf(c, record, true);
 }
 
 void WhereAmI() {
-  const SessionTables& t = Tables();
+  const board::SessionTables& t = board::Tables();
   const std::uint16_t c = t.currentConf;
-  terminal::OutPrintf("Du befinner dig i %s", session::ConfNameOf(UserNumber(), c, 0, false).c_str());
+  terminal::OutPrintf("Du befinner dig i %s", text::ConfNameOf(UserNumber(), c, 0, false).c_str());
   if (c != 0 && t.current.ConfType != common::kConfLocal) {
     terminal::OutHiPrintf(terminal::kSlotNormal, terminal::kSlotHighlight, " (~%s~)",
                           ConfTypeName(t.current.ConfType));
   }
-  if (session::CurrentView().showConfNumbers) terminal::OutPrintf(" #%hd", static_cast<short>(c));
+  if (board::CurrentView().showConfNumbers) terminal::OutPrintf(" #%hd", static_cast<short>(c));
   const std::int32_t texts = t.counts.IsKnown(c) ? t.counts.nMsgs[c] : 0;
   const std::int32_t read = t.counts.IsKnown(c) ? t.counts.nRead[c] : 0;
   terminal::OutPrintf("\nDet finns %s i m\x94tet",
-                      session::CountText(static_cast<std::uint32_t>(texts), session::kTextWords, true).c_str());
+                      text::CountText(static_cast<std::uint32_t>(texts), text::kTextWords, true).c_str());
   if (texts == 0) {
     terminal::OutStr(".");
   } else if (read < texts) {
     terminal::OutPrintf(" varav %s.\n",
-                        session::CountText(static_cast<std::uint32_t>(texts - read), session::kUnreadWords, true)
+                        text::CountText(static_cast<std::uint32_t>(texts - read), text::kUnreadWords, true)
                             .c_str());
   } else {
     terminal::OutStr(". Du har inga ol\x84sta.");
@@ -122,17 +122,17 @@ void WhereAmI() {
 }
 
 void GoToConf(std::uint16_t c, bool quiet) {
-  SessionTables& t = Tables();
+  board::SessionTables& t = board::Tables();
   while (true) {
     if (c == t.currentConf) {
-      session::StdMessage(kAlreadyThere, true);
+      text::StdMessage(kAlreadyThere, true);
       return;
     }
     const std::uint16_t previous = t.currentConf;
     common::ConferenceRecord previousRecord = t.current;
     common::ConferenceRecord next;
     const unsigned parts = common::kConfTextList | common::kConfRightsList | common::kConfKeep;
-    if (BoardConferences().LoadConf(c, next, parts) != 0) return;
+    if (board::BoardConferences().LoadConf(c, next, parts) != 0) return;
     t.current = std::move(next);
     t.currentConf = c;
     ComputeCounts(c);
@@ -140,9 +140,9 @@ void GoToConf(std::uint16_t c, bool quiet) {
     if (!(rights & common::kRightRead)) {
       t.currentConf = 0;
       terminal::OutPrintf("Du har inte r\x84tt att g\x86 till %s.\n",
-                          session::ConfNameOf(UserNumber(), c, 0, false).c_str());
+                          text::ConfNameOf(UserNumber(), c, 0, false).c_str());
       if (TheUser().memberList && common::FindMember(TheUser(), c)) LeaveConf(c);
-      BoardConferences().ucSaveConf(c, t.current, true);
+      board::BoardConferences().ucSaveConf(c, t.current, true);
       if (previous != 0) {
         t.current = std::move(previousRecord);
         t.currentConf = previous;
@@ -152,10 +152,10 @@ void GoToConf(std::uint16_t c, bool quiet) {
       c = UserNumber();
       continue;
     }
-    ResetReading(false);
-    if (previous != 0) BoardConferences().ucSaveConf(previous, previousRecord, true);
-    Reading().readingPosition = 0;
-    session::ShowSessionScreen(parser::Format("CONF%hd", static_cast<short>(c)), false);
+    board::ResetReading(false);
+    if (previous != 0) board::BoardConferences().ucSaveConf(previous, previousRecord, true);
+    board::Reading().readingPosition = 0;
+    text::ShowSessionScreen(parser::Format("CONF%hd", static_cast<short>(c)), false);
     WhereAmI();
     if (common::HasMemberBit(t.current, UserNumber())) {
       UpdateMembershipCursor();
@@ -175,7 +175,7 @@ void GoToConf(std::uint16_t c, bool quiet) {
 }
 
 std::uint16_t NextUnreadConf() {
-  SessionTables& t = Tables();
+  board::SessionTables& t = board::Tables();
   const auto& list = TheUser().memberList;
   if (!list) return 0;
   bool restarted = true;
@@ -198,7 +198,7 @@ std::uint16_t NextUnreadConf() {
 
 void NextConf(bool fallback) {
   const std::uint16_t c = NextUnreadConf();
-  if (c != 0 && c == Tables().currentConf) {
+  if (c != 0 && c == board::Tables().currentConf) {
     WhereAmI();
   } else if (c != 0) {
     GoToConf(c, true);

@@ -6,9 +6,9 @@
 #include "kvix/parser/command_matching.h"
 #include "kvix/parser/command_table.h"
 #include "kvix/reading/conference_navigation.h"
-#include "kvix/reading/reading_state.h"
-#include "kvix/reading/session_tables.h"
-#include "kvix/session/current_user.h"
+#include "kvix/board/reading_state.h"
+#include "kvix/board/session_tables.h"
+#include "kvix/board/current_user.h"
 
 namespace kvix::reading {
 namespace {
@@ -19,7 +19,7 @@ DefaultRows& Rows() {
 }
 
 bool IsRead(std::uint16_t index) {
-  const auto& bits = session::CurrentUser().user.readBits;
+  const auto& bits = board::CurrentUser().user.readBits;
   return bits && bits->IsRead(index);
 }
 
@@ -39,10 +39,10 @@ const DefaultRows& DefaultCommandRows() { return Rows(); }
 int DefaultRowIndex(DefaultRow row) { return Rows()[static_cast<std::size_t>(row)]; }
 
 void CleanReading() {
-  ReadingState& r = Reading();
+  board::ReadingState& r = board::Reading();
   while (!r.commentStack.empty() && IsRead(r.commentStack.back())) r.commentStack.pop_back();
   while (!r.selected.Empty() && IsRead(r.selected.Head())) r.selected.Take();
-  const SessionTables& t = Tables();
+  const board::SessionTables& t = board::Tables();
   if (t.currentConf == 0 || !t.current.TextList) return;
   const auto& list = *t.current.TextList;
   while (r.readingPosition < list.size() && IsRead(list[r.readingPosition])) ++r.readingPosition;
@@ -50,12 +50,12 @@ void CleanReading() {
 
 int DefaultCommand() {
   CleanReading();
-  const ReadingState& r = Reading();
+  const board::ReadingState& r = board::Reading();
   if (!r.commentStack.empty()) return DefaultRowIndex(DefaultRow::kNextComment);
   if (!r.selected.Empty()) return DefaultRowIndex(DefaultRow::kNextSelected);
   if (!r.searched.Empty()) return DefaultRowIndex(DefaultRow::kNextSearched);
   if (!r.marked.Empty()) return DefaultRowIndex(DefaultRow::kNextMarked);
-  const SessionTables& t = Tables();
+  const board::SessionTables& t = board::Tables();
   if (t.currentConf != 0 && t.counts.IsKnown(t.currentConf) && t.Unread(t.currentConf) > 0) {
     return DefaultRowIndex(DefaultRow::kNextText);
   }

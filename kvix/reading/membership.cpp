@@ -2,13 +2,13 @@
 #include "kvix/reading/membership.h"
 
 #include "common/conference_store.h"
-#include "kvix/reading/board_store.h"
+#include "kvix/board/board_store.h"
 #include "kvix/reading/conference_navigation.h"
-#include "kvix/reading/session_tables.h"
-#include "kvix/session/board_data.h"
-#include "kvix/session/current_user.h"
-#include "kvix/session/display_name.h"
-#include "kvix/session/std_message.h"
+#include "kvix/board/session_tables.h"
+#include "kvix/board/board_data.h"
+#include "kvix/board/current_user.h"
+#include "kvix/text/display_name.h"
+#include "kvix/text/std_message.h"
 #include "kvix/terminal/process_output.h"
 
 namespace kvix::reading {
@@ -17,47 +17,47 @@ namespace {
 inline constexpr int kCannotLeaveMailbox = 5;
 
 std::string NumberedName(std::uint16_t conference) {
-  return session::ConfNameOf(session::CurrentUser().number, conference, 0, true);
+  return text::ConfNameOf(board::CurrentUser().number, conference, 0, true);
 }
 
 // Changes the user's member bit, in memory for the current conference,
 // otherwise read, changed and saved.
 void SetMemberBit(std::uint16_t conference, bool member) {
-  const std::uint16_t user = session::CurrentUser().number;
-  SessionTables& t = Tables();
+  const std::uint16_t user = board::CurrentUser().number;
+  board::SessionTables& t = board::Tables();
   if (conference == t.currentConf) {
     common::SetMemberBit(t.current, user, member);
     t.current.ConfDirty |= common::kConfRecordChanged;
     return;
   }
   common::ConferenceRecord record;
-  if (BoardConferences().LoadConf(conference, record, common::kConfRecord) != 0) return;
+  if (board::BoardConferences().LoadConf(conference, record, common::kConfRecord) != 0) return;
   common::SetMemberBit(record, user, member);
   record.ConfDirty |= common::kConfRecordChanged;
-  BoardConferences().ucSaveConf(conference, record, true);
+  board::BoardConferences().ucSaveConf(conference, record, true);
 }
 
 }  // namespace
 
 bool IsObligatory(std::uint16_t conference) {
-  const auto& autoConfs = session::Board().system.record.AutoConfs;
+  const auto& autoConfs = board::Board().system.record.AutoConfs;
   for (std::size_t i = 0; i < common::kAutoConfsReadAtLogin; ++i) {
-    if (autoConfs[i] == conference && session::Board().names.IsInUse(conference)) return true;
+    if (autoConfs[i] == conference && board::Board().names.IsInUse(conference)) return true;
   }
   return false;
 }
 
 void UpdateMembershipCursor() {
-  const common::User& u = session::CurrentUser().user;
-  const std::uint16_t current = Tables().currentConf;
+  const common::User& u = board::CurrentUser().user;
+  const std::uint16_t current = board::Tables().currentConf;
   const auto position = u.memberList ? common::FindMember(u, current) : std::nullopt;
-  Tables().membershipCursor = position ? static_cast<int>(*position) : -1;
+  board::Tables().membershipCursor = position ? static_cast<int>(*position) : -1;
 }
 
 void JoinConf(std::uint16_t conference, bool announce) {
-  common::User& u = session::CurrentUser().user;
+  common::User& u = board::CurrentUser().user;
   ComputeCounts(conference);
-  const std::uint8_t rights = BoardConferences().GetRights(session::CurrentUser().number, u.record.Level,
+  const std::uint8_t rights = board::BoardConferences().GetRights(board::CurrentUser().number, u.record.Level,
                                                             conference, false);
   if (!(rights & common::kRightRead)) {
     terminal::OutErrPrintf("Du har inte r\x84tt att bli medlem i %s\n", NumberedName(conference).c_str());
@@ -74,9 +74,9 @@ void JoinConf(std::uint16_t conference, bool announce) {
 }
 
 void LeaveConf(std::uint16_t conference) {
-  common::User& u = session::CurrentUser().user;
-  if (conference == session::CurrentUser().number) {
-    session::StdMessage(kCannotLeaveMailbox, true);
+  common::User& u = board::CurrentUser().user;
+  if (conference == board::CurrentUser().number) {
+    text::StdMessage(kCannotLeaveMailbox, true);
     return;
   }
   if (!common::FindMember(u, conference)) {

@@ -17,13 +17,13 @@
 #include "common/system_file.h"
 #include "common/user_store.h"
 #include "kvix/parser/key_wait.h"
-#include "kvix/reading/board_store.h"
-#include "kvix/reading/reading_state.h"
-#include "kvix/reading/session_tables.h"
-#include "kvix/session/board_data.h"
-#include "kvix/session/current_user.h"
-#include "kvix/session/display_name.h"
-#include "kvix/session/program_settings.h"
+#include "kvix/board/board_store.h"
+#include "kvix/board/reading_state.h"
+#include "kvix/board/session_tables.h"
+#include "kvix/board/board_data.h"
+#include "kvix/board/current_user.h"
+#include "kvix/text/display_name.h"
+#include "kvix/board/program_settings.h"
 #include "kvix/terminal/char_tables.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/terminal/recording_sinks_test_support.h"
@@ -67,7 +67,7 @@ class SessionStoreTest : public ::testing::Test {
     common::CreateUserFiles(common::DefaultUserRecord());
     common::CreateConferenceFiles();
     common::CreateTextFiles();
-    session::BoardData& b = session::Board();
+    board::BoardData& b = board::Board();
     b.system.record = common::SystemRecord{};
     b.system.record.DataVersion = common::kDataVersion;
     b.system.record.NextText = 1;
@@ -76,10 +76,10 @@ class SessionStoreTest : public ::testing::Test {
     common::Creat(std::string(common::kSystemFile));
     common::SaveSystem(b.system.record, &b.system.git);
     b.names = common::NameTable::Load();
-    session::InstallNameSource([](std::uint16_t n) { return session::Board().names.Name(n); });
+    text::InstallNameSource([](std::uint16_t n) { return board::Board().names.Name(n); });
     common::ClearDirty();
-    BoardConferences().InitConfCache();  // nothing of an earlier test's store
-    session::OpenTextStore();
+    board::BoardConferences().InitConfCache();  // nothing of an earlier test's store
+    board::OpenTextStore();
     MakeUser(1, "Sysop Sysopsson");
     MakeUser(kUser, "Zuv Zuvsson");
     terminal::Output& out = terminal::ProcessOutput();
@@ -95,10 +95,10 @@ class SessionStoreTest : public ::testing::Test {
   void TearDown() override {
     terminal::ProcessOutput().AttachLine(nullptr);
     parser::ProcessKeyWait().Attach(nullptr);
-    session::CloseTextStore();
-    session::ClearCurrentUser();
-    ResetSessionTables();
-    ResetReadingSession();
+    board::CloseTextStore();
+    board::ClearCurrentUser();
+    board::ResetSessionTables();
+    board::ResetReadingSession();
     std::filesystem::current_path(home_);
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
@@ -106,16 +106,16 @@ class SessionStoreTest : public ::testing::Test {
 
   void MakeConference(std::uint16_t number, std::string_view name, std::uint8_t defaultRights,
                       std::uint16_t creator) {
-    session::Board().names.SetName(number, name);
+    board::Board().names.SetName(number, name);
     common::ConferenceRecord c;
-    ASSERT_EQ(BoardConferences().LoadConf(number, c, common::kConfRecord), 0);
+    ASSERT_EQ(board::BoardConferences().LoadConf(number, c, common::kConfRecord), 0);
     c.ConfFlags = 0;
     c.DefaultRights = defaultRights;
     c.Creator = creator;
     c.ConfDirty = common::kConfRecordChanged;
-    BoardConferences().ucSaveConf(number, c, true);
-    auto& top = number >= common::kFirstConference ? session::Board().system.record.TopConf
-                                                   : session::Board().system.record.TopUser;
+    board::BoardConferences().ucSaveConf(number, c, true);
+    auto& top = number >= common::kFirstConference ? board::Board().system.record.TopConf
+                                                   : board::Board().system.record.TopUser;
     top = std::max(top, number);
   }
 
@@ -123,37 +123,37 @@ class SessionStoreTest : public ::testing::Test {
     common::User u = common::NewUserFromDefault(number, 1000, kCapacity);
     common::SaveUser(number, u, true);
     MakeConference(number, name, 7, number);
-    ++session::Board().system.record.UserCount;
+    ++board::Board().system.record.UserCount;
   }
 
   // The session user joins through both sides of the membership.
   void Join(std::uint16_t conference) {
-    session::CurrentUserState& who = session::CurrentUser();
+    board::CurrentUserState& who = board::CurrentUser();
     common::AddMember(who.user, conference);
     common::ConferenceRecord c;
-    ASSERT_EQ(BoardConferences().LoadConf(conference, c, common::kConfRecord), 0);
+    ASSERT_EQ(board::BoardConferences().LoadConf(conference, c, common::kConfRecord), 0);
     common::SetMemberBit(c, who.number, true);
     c.ConfDirty = common::kConfRecordChanged;
-    BoardConferences().ucSaveConf(conference, c, true);
+    board::BoardConferences().ucSaveConf(conference, c, true);
   }
 
   std::uint16_t Write(std::vector<std::uint16_t> receivers) {
     common::TextHeader h;
     h.Author = 1;
     h.Subject = "Test";
-    const std::uint32_t global = session::Board().texts.AddText(
+    const std::uint32_t global = board::Board().texts.AddText(
         h, receivers, [](common::BodyAppender& out) { return out.Append("Hej\r"); });
     EXPECT_NE(global, 0u);
     return static_cast<std::uint16_t>(global - 1);  // numbers start at 1 in a fresh store
   }
 
   void LogIn(std::uint16_t number, std::uint32_t flags = 0) {
-    session::CurrentUserState& who = session::CurrentUser();
+    board::CurrentUserState& who = board::CurrentUser();
     who.number = number;
     who.user = common::LoadUser(number, common::kAllParts, kCapacity);
     who.user.record.UserFlags |= flags;
     who.user.record.Level = 10;
-    session::Program().argBuffer.clear();
+    board::Program().argBuffer.clear();
   }
 
   std::string Seen() const { return line_.sent; }

@@ -13,10 +13,10 @@
 #include "kvix/parser/command_table.h"
 #include "kvix/reading/conference_lists.h"
 #include "kvix/reading/conference_navigation.h"
-#include "kvix/session/board_data.h"
-#include "kvix/session/current_user.h"
-#include "kvix/session/password.h"
-#include "kvix/session/program_settings.h"
+#include "kvix/board/board_data.h"
+#include "kvix/board/current_user.h"
+#include "kvix/admin/password.h"
+#include "kvix/board/program_settings.h"
 #include "kvix/session/session_commands.h"
 
 namespace kvix::session {
@@ -24,10 +24,10 @@ namespace {
 
 constexpr std::uint8_t kOperatorLevel = 9;
 
-common::User& MyUser() { return CurrentUser().user; }
+common::User& MyUser() { return board::CurrentUser().user; }
 
 void ChangePasswordCommand(std::uint16_t) {
-  if (ChangePassword(MyUser().record.Password, CurrentUser().number, /*askOld=*/true))
+  if (admin::ChangePassword(MyUser().record.Password, board::CurrentUser().number, /*askOld=*/true))
     MyUser().UserDirty |= common::kUserChanged;
 }
 
@@ -58,9 +58,9 @@ void EditSystemFlagsCommand(std::uint16_t) { admin::EditSystemFlags(); }
 // writes back; an operator may name another user, whose record is read
 // before the dialogue and written back after it.
 void TerminalCommand(std::uint16_t) {
-  const std::uint16_t me = CurrentUser().number;
+  const std::uint16_t me = board::CurrentUser().number;
   int user = -1;
-  if (MyUser().record.Level >= kOperatorLevel && !Program().argBuffer.empty()) {
+  if (MyUser().record.Level >= kOperatorLevel && !board::Program().argBuffer.empty()) {
     if (!parser::getArg("U", {&user})) return;
   }
   if (user < 0 || user == me) {
@@ -68,7 +68,7 @@ void TerminalCommand(std::uint16_t) {
     return;
   }
   const auto number = static_cast<std::uint16_t>(user);
-  common::User other = common::LoadUser(number, common::kRecordOnly, Board().system.record.GitCapacity);
+  common::User other = common::LoadUser(number, common::kRecordOnly, board::Board().system.record.GitCapacity);
   admin::EditTerminal(number, other, /*isCurrent=*/false);
   common::SaveUser(number, other, /*release=*/true);
 }

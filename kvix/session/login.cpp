@@ -13,20 +13,20 @@
 #include "kvix/parser/key_wait.h"
 #include "kvix/parser/line_editor.h"
 #include "kvix/parser/object_lookup.h"
-#include "kvix/session/board_data.h"
-#include "kvix/session/board_line.h"
-#include "kvix/session/board_log.h"
-#include "kvix/session/command_line.h"
-#include "kvix/session/current_user.h"
-#include "kvix/session/display_name.h"
-#include "kvix/session/exit_codes.h"
-#include "kvix/session/login_screens.h"
-#include "kvix/session/password.h"
-#include "kvix/session/program_settings.h"
-#include "kvix/session/quit.h"
+#include "kvix/board/board_data.h"
+#include "kvix/board/board_line.h"
+#include "kvix/board/board_log.h"
+#include "kvix/board/current_user.h"
+#include "kvix/text/display_name.h"
+#include "kvix/board/exit_codes.h"
+#include "kvix/text/screen_display.h"
+#include "kvix/admin/password.h"
+#include "kvix/board/program_settings.h"
+#include "kvix/board/quit.h"
 #include "kvix/session/session_loop.h"
-#include "kvix/session/session_view.h"
-#include "kvix/session/text_case.h"
+#include "kvix/board/session_view.h"
+#include "kvix/board/version_banner.h"
+#include "kvix/text/text_case.h"
 #include "kvix/terminal/process_output.h"
 #include "platform/time/clock.h"
 
@@ -45,19 +45,19 @@ constexpr char kNewsFile[] = "news.txt";
 // The first name prompt of the process watches for an EMSI request.
 bool firstPrompt = true;
 
-const common::SystemRecord& System() { return Board().system.record; }
+const common::SystemRecord& System() { return board::Board().system.record; }
 bool SysFlag(std::uint16_t bit) { return (System().SysFlags & bit) != 0; }
 
 // Quit hangs up at once: what was said last must reach the caller first.
 [[noreturn]] void LoginFailed() {
   term::ProcessOutput().DrainOutput();
-  Quit(kExitLoginFailed);
+  board::Quit(board::kExitLoginFailed);
 }
 
 // The display preferences follow the user who is logged in.
 void UpdateView() {
-  const CurrentUserState& current = CurrentUser();
-  SessionView& view = CurrentView();
+  const board::CurrentUserState& current = board::CurrentUser();
+  board::SessionView& view = board::CurrentView();
   const common::UserRecord& r = current.user.record;
   view.userNumber = current.number;
   view.showUserNumbers = common::HasUserFlag(r, common::UserFlag::kUserNumbers);
@@ -66,16 +66,16 @@ void UpdateView() {
 }
 
 void BecomeCurrentUser(std::uint16_t number, common::User&& user) {
-  CurrentUserState& current = CurrentUser();
+  board::CurrentUserState& current = board::CurrentUser();
   current.user = std::move(user);
   current.number = number;
   UpdateView();
 }
 
 void PrepareTerminal() {
-  if (Program().linePort != 0) {
+  if (board::Program().linePort != 0) {
     if (SysFlag(common::kSysKeyboardLocked)) {
-      CurrentUser().consoleKeyboardLocked = true;
+      board::CurrentUser().consoleKeyboardLocked = true;
       parser::ProcessKeyWait().Flags().consoleLocked = true;
     }
     if (!SysFlag(common::kSysSnoop)) term::ProcessOutput().State().localEcho = false;
@@ -88,14 +88,14 @@ void PrepareTerminal() {
 // Only the sysop may make an empty store his own: at the console, or from a
 // call on this machine. Anybody else would become master sysop of a board
 // that was merely left running before its first login.
-bool MayBecomeFirstUser() { return Program().linePort == 0 || BoardLine().LocalCaller(); }
+bool MayBecomeFirstUser() { return board::Program().linePort == 0 || board::BoardLine().LocalCaller(); }
 
 bool RegisterFirstUser() {
   term::OutNewline();
-  Program().argBuffer.clear();
+  board::Program().argBuffer.clear();
   if (!MayBecomeFirstUser()) {
     term::OutStr(kNotSetUpText);
-    Log(kLogError, "Caller refused: the board has no users yet\r\n");
+    board::Log(board::kLogError, "Caller refused: the board has no users yet\r\n");
     LoginFailed();
   }
   if (!admin::CreateUser(admin::kCreateSelf)) LoginFailed();
@@ -105,8 +105,8 @@ bool RegisterFirstUser() {
 // The -u login; nullopt when the system flag does not allow it.
 std::optional<bool> CommandLineLogin() {
   firstPrompt = false;
-  std::string name = Program().argBuffer;
-  Program().argBuffer.clear();
+  std::string name = board::Program().argBuffer;
+  board::Program().argBuffer.clear();
   if (!SysFlag(common::kSysAllowCommandLineLogin)) return std::nullopt;
   const int found = parser::GetObj(name, parser::kObjUser, parser::kLookupSilent);
   if (found > 0) {
@@ -115,7 +115,7 @@ std::optional<bool> CommandLineLogin() {
     return false;
   }
   term::OutNewline();
-  Program().argBuffer = name;
+  board::Program().argBuffer = name;
   if (!admin::CreateUser(admin::kCreateFromCommandLine)) LoginFailed();
   return true;
 }
@@ -140,21 +140,21 @@ bool TryNameAndPassword(const std::string& typed, PasswordInput& password) {
     }
   }
   if (password.text.empty())
-    parser::Getln(password.text, kTypedPasswordLimit, "ocelpr", {std::string_view("L\x94senord    : ")});
+    parser::Getln(password.text, admin::kTypedPasswordLimit, "ocelpr", {std::string_view("L\x94senord    : ")});
   if (!user) {
     // Hashed all the same, so an unknown name takes as long as a known one.
-    CheckPassword(std::string(kPasswordFieldLength, '\0'), password.text, 0);
+    admin::CheckPassword(std::string(admin::kPasswordFieldLength, '\0'), password.text, 0);
     return false;
   }
   const auto number = static_cast<std::uint16_t>(found);
-  if (!CheckPassword(user->record.Password, password.text, number)) return false;
+  if (!admin::CheckPassword(user->record.Password, password.text, number)) return false;
   BecomeCurrentUser(number, std::move(*user));
   return true;
 }
 
 void ShowLoginError() {
   term::OutNewline();
-  if (ShowSessionScreen("LOGINERR", true) != 0) term::OutLine("Felaktigt namn eller l\x94senord.");
+  if (text::ShowSessionScreen("LOGINERR", true) != 0) term::OutLine("Felaktigt namn eller l\x94senord.");
   term::OutNewline();
 }
 
@@ -179,13 +179,13 @@ bool LoginDialogue() {
       parser::WipeText(emsi.password);
       name = emsi.name;
       emsi.present = false;
-      BoardLine().Purge();
+      board::BoardLine().Purge();
     } else if (name == "!") {
       LoginFailed();
     } else if (name == "?") {
-      ShowSessionScreen("LOGINHLP", true);
+      text::ShowSessionScreen("LOGINHLP", true);
       continue;
-    } else if (StrICmp(name, "ny") == 0) {
+    } else if (text::StrICmp(name, "ny") == 0) {
       if (NewUserQuestion("")) return true;
       continue;
     }
@@ -205,9 +205,9 @@ std::optional<std::uint32_t> ModifiedSeconds(const std::filesystem::path& file) 
 }
 
 void SetTimeLimit(const common::UserRecord& r, std::uint16_t number) {
-  CurrentUserState& current = CurrentUser();
+  board::CurrentUserState& current = board::CurrentUser();
   if (current.limitSetFor == number) return;
-  ProgramSettings& s = Program();
+  board::ProgramSettings& s = board::Program();
   const std::uint32_t now = platform::NowSeconds();
   s.sessionEnd = now + 60u * common::SessionMinutesOf(System(), r.Level);
   if (s.sessionEnd > s.externalLimit) {
@@ -239,22 +239,22 @@ void ShowNews(const common::UserRecord& r) {
   const auto modified = ModifiedSeconds(news);
   if (!modified || *modified <= r.LastOn) return;
   term::OutNewline();
-  ShowPlainText(news);
+  text::ShowPlainText(news);
   if (!term::ProcessOutput().State().outputAborted) term::ProcessOutput().PagePause();
   term::ProcessOutput().State().outputAborted = false;
 }
 
 void WelcomeScreens(const common::UserRecord& r, std::uint16_t number) {
   term::OutNewline();
-  ShowSessionScreen("USR" + std::to_string(number), false);
-  if (r.LoginCount == 1) ShowSessionScreen("FIRST", false);
-  else ShowSessionScreen("WELCOME", true);
+  text::ShowSessionScreen("USR" + std::to_string(number), false);
+  if (r.LoginCount == 1) text::ShowSessionScreen("FIRST", false);
+  else text::ShowSessionScreen("WELCOME", true);
   term::OutNewline();
-  if (r.LoginCount < kRookieLogins) ShowSessionScreen("ROOKIE", false);
+  if (r.LoginCount < kRookieLogins) text::ShowSessionScreen("ROOKIE", false);
   term::OutNewline();
-  if (common::HasUserFlag(r, common::UserFlag::kBulletin)) ShowSessionScreen("BULLETIN", true);
+  if (common::HasUserFlag(r, common::UserFlag::kBulletin)) text::ShowSessionScreen("BULLETIN", true);
   term::OutNewline();
-  if (r.Level == kGuestLevel) ShowSessionScreen("GUEST", true);
+  if (r.Level == kGuestLevel) text::ShowSessionScreen("GUEST", true);
   term::OutNewline();
 }
 
@@ -271,57 +271,57 @@ EmsiLogin& ProcessEmsiLogin() {
 }
 
 int NewUserQuestion(std::string_view name) {
-  const bool loggedIn = CurrentUser().number != 0;
+  const bool loggedIn = board::CurrentUser().number != 0;
   if (!name.empty() && parser::YesNo("Vill du logga in som ny anv\x84ndare", 0, 1) == 0) return loggedIn ? 1 : 0;
   if (SysFlag(common::kSysClosed)) {
-    ShowSessionScreen("PRIVATE", true);
+    text::ShowSessionScreen("PRIVATE", true);
     return 0;
   }
-  Log(kLogUser, "New user logged on\r\n");
+  board::Log(board::kLogUser, "New user logged on\r\n");
   term::OutNewline();
-  Program().argBuffer = std::string(name);
+  board::Program().argBuffer = std::string(name);
   admin::CreateUser(admin::kCreateSelf);
-  Program().argBuffer.clear();
-  return CurrentUser().number != 0 ? 1 : 0;
+  board::Program().argBuffer.clear();
+  return board::CurrentUser().number != 0 ? 1 : 0;
 }
 
 void Login() {
   PrepareTerminal();
-  ClearCurrentUser();
-  CurrentView() = SessionView{};
+  board::ClearCurrentUser();
+  board::CurrentView() = board::SessionView{};
   ProcessEmsiLogin() = EmsiLogin{};
-  ShowSessionScreen("LOGO", true);
+  text::ShowSessionScreen("LOGO", true);
   term::OutNewline();
-  term::OutStr(VersionBannerText());
+  term::OutStr(board::VersionBannerText());
 
   bool newUser = false;
   if (System().UserCount == 0) {
     newUser = RegisterFirstUser();
-  } else if (const auto viaCommandLine = Program().argBuffer.empty() ? std::nullopt : CommandLineLogin()) {
+  } else if (const auto viaCommandLine = board::Program().argBuffer.empty() ? std::nullopt : CommandLineLogin()) {
     newUser = *viaCommandLine;
   } else {
     newUser = LoginDialogue();
   }
-  const std::uint16_t number = CurrentUser().number;
+  const std::uint16_t number = board::CurrentUser().number;
   UpdateView();
-  Log(kLogUser, "User %s logged on\r\n", NameOf(number, 0, false, "").c_str());
+  board::Log(board::kLogUser, "User %s logged on\r\n", text::NameOf(number, 0, false, "").c_str());
   StartSession(newUser);
 }
 
 void StartSession(bool newUser) {
   SessionBegin();
-  const std::uint16_t number = CurrentUser().number;
+  const std::uint16_t number = board::CurrentUser().number;
   if (newUser) {
     term::OutNewline();
-    ShowSessionScreen("LOGIN1", true);
+    text::ShowSessionScreen("LOGIN1", true);
   }
   term::ResetColour(term::kSlotNormal);
-  ApplyUserTerminal(CurrentUser().user.record);
-  SetTimeLimit(CurrentUser().user.record, number);
-  OperatorNotices(CurrentUser().user.record);
-  ShowNews(CurrentUser().user.record);
-  WelcomeScreens(CurrentUser().user.record, number);
-  CurrentUser().user.UserDirty |= common::kUserChanged;
+  ApplyUserTerminal(board::CurrentUser().user.record);
+  SetTimeLimit(board::CurrentUser().user.record, number);
+  OperatorNotices(board::CurrentUser().user.record);
+  ShowNews(board::CurrentUser().user.record);
+  WelcomeScreens(board::CurrentUser().user.record, number);
+  board::CurrentUser().user.UserDirty |= common::kUserChanged;
 }
 
 }  // namespace kvix::session

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "kvix/parser/scripted_caller.h"
 #include "platform/process/run_program.h"
 

@@ -5,12 +5,12 @@
 #include "common/session_log.h"
 #include "common/system_file.h"
 #include "common/user_store.h"
-#include "kvix/reading/board_store.h"
-#include "kvix/reading/reading_state.h"
-#include "kvix/reading/session_tables.h"
-#include "kvix/session/board_data.h"
-#include "kvix/session/current_user.h"
-#include "kvix/session/program_settings.h"
+#include "kvix/board/board_store.h"
+#include "kvix/board/reading_state.h"
+#include "kvix/board/session_tables.h"
+#include "kvix/board/board_data.h"
+#include "kvix/board/current_user.h"
+#include "kvix/board/program_settings.h"
 #include "kvix/session/session_loop.h"
 #include "platform/time/clock.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 void SettleReadMarks(common::User& user) {
   if (!user.readBits) return;
-  reading::ReadingState& r = reading::Reading();
+  board::ReadingState& r = board::Reading();
   if (common::HasUserFlag(user.record, common::UserFlag::kResetRead)) {
     user.readBits->ClearAll();
   } else {
@@ -31,7 +31,7 @@ void SettleReadMarks(common::User& user) {
 }  // namespace
 
 void LogoffUser(bool ends) {
-  CurrentUserState& who = CurrentUser();
+  board::CurrentUserState& who = board::CurrentUser();
   if (who.number == 0) return;
   const std::uint32_t now = platform::NowSeconds();
   common::User& user = who.user;
@@ -43,22 +43,22 @@ void LogoffUser(bool ends) {
     user.UserDirty |= common::kUserChanged;
   }
   common::SaveUser(who.number, user, ends);
-  common::SaveSystem(Board().system.record, &Board().system.git);
-  reading::SessionTables& t = reading::Tables();
-  if (t.currentConf != 0) reading::BoardConferences().ucSaveConf(t.currentConf, t.current, ends);
+  common::SaveSystem(board::Board().system.record, &board::Board().system.git);
+  board::SessionTables& t = board::Tables();
+  if (t.currentConf != 0) board::BoardConferences().ucSaveConf(t.currentConf, t.current, ends);
   if (!ends) return;
   common::RewriteLastSessionLog(common::LogoutRecord(
-      s.sessionStart, who.number, now, Program().lineSpeed, user.record.TextsRead, s.textsReadAtLogin,
+      s.sessionStart, who.number, now, board::Program().lineSpeed, user.record.TextsRead, s.textsReadAtLogin,
       user.record.TextsWritten, s.textsWrittenAtLogin));
   t.currentConf = 0;
-  ClearCurrentUser();
+  board::ClearCurrentUser();
 }
 
 void Logoff(bool ends) {
   LogoffUser(ends);
-  if (Board().textFiles) {
-    CloseTextStore();
-    OpenTextStore();
+  if (board::Board().textFiles) {
+    board::CloseTextStore();
+    board::OpenTextStore();
   }
   common::ClearDirty();
 }

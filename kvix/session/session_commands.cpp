@@ -12,20 +12,20 @@
 #include "kvix/parser/dialogues.h"
 #include "kvix/parser/line_editor.h"
 #include "kvix/parser/user_flag_names.h"
-#include "kvix/session/board_data.h"
-#include "kvix/session/board_log.h"
-#include "kvix/session/current_user.h"
-#include "kvix/session/date_text.h"
-#include "kvix/session/display_name.h"
-#include "kvix/session/exit_codes.h"
-#include "kvix/session/login_screens.h"
-#include "kvix/session/number_reading.h"
-#include "kvix/session/program_settings.h"
-#include "kvix/session/quit.h"
+#include "kvix/board/board_data.h"
+#include "kvix/board/board_log.h"
+#include "kvix/board/current_user.h"
+#include "kvix/text/date_text.h"
+#include "kvix/text/display_name.h"
+#include "kvix/board/exit_codes.h"
+#include "kvix/text/screen_display.h"
+#include "kvix/text/number_reading.h"
+#include "kvix/board/program_settings.h"
+#include "kvix/board/quit.h"
 #include "kvix/session/session_end.h"
-#include "kvix/session/std_message.h"
-#include "kvix/session/text_trim.h"
-#include "kvix/session/version_banner.h"
+#include "kvix/text/std_message.h"
+#include "kvix/text/text_trim.h"
+#include "kvix/board/version_banner.h"
 #include "kvix/terminal/process_output.h"
 #include "platform/time/clock.h"
 
@@ -38,8 +38,8 @@ inline constexpr int kUnknownUser = 1;
 inline constexpr std::uint16_t kLastListedUser = 511;
 
 bool Aborted() { return term::ProcessOutput().State().outputAborted; }
-std::uint16_t Me() { return CurrentUser().number; }
-const common::UserRecord& MyRecord() { return CurrentUser().user.record; }
+std::uint16_t Me() { return board::CurrentUser().number; }
+const common::UserRecord& MyRecord() { return board::CurrentUser().user.record; }
 
 struct Privilege {
   unsigned bit;
@@ -59,7 +59,7 @@ void ShowEntryNumber(bool numbered, int number) {
 
 void ShowSessionRecord(const common::SessionLogRecord& r) {
   term::SetColour(13);
-  term::OutPrintf("%-14s %3hd min ", DateText(r.start).c_str(), static_cast<short>(r.minutes));
+  term::OutPrintf("%-14s %3hd min ", text::DateText(r.start).c_str(), static_cast<short>(r.minutes));
   term::SetColour(14);
   term::OutPrintf("%4hdl %3hds  ", static_cast<short>(r.textsRead), static_cast<short>(r.textsWritten));
   term::SetColour(15);
@@ -67,7 +67,7 @@ void ShowSessionRecord(const common::SessionLogRecord& r) {
   else if (r.connection == common::kConnectionOpen) term::OutStr("<Error> ");
   else term::OutPrintf("%5ubps", static_cast<unsigned>(r.connection));
   term::SetColour(16);
-  term::OutPrintf("  %s\n", NameOf(r.user, 0, true, "").c_str());
+  term::OutPrintf("  %s\n", text::NameOf(r.user, 0, true, "").c_str());
 }
 
 // The argument user of "U" commands: -1 when the command ends here.
@@ -88,8 +88,8 @@ void ListLast(int mode) {
   std::size_t limit = 0;  // 0 = none
   int onlyUser = -1;
   if (mode == 0) {
-    const std::string_view argument = TrimmedView(Program().argBuffer);
-    const auto n = (!argument.empty() && argument[0] >= '0' && argument[0] <= '9') ? ReadLong(argument) : std::nullopt;
+    const std::string_view argument = text::TrimmedView(board::Program().argBuffer);
+    const auto n = (!argument.empty() && argument[0] >= '0' && argument[0] <= '9') ? text::ReadLong(argument) : std::nullopt;
     if (n && *n > 0) {
       limit = static_cast<std::size_t>(*n);
     } else if (!argument.empty()) {
@@ -110,7 +110,7 @@ void ListLast(int mode) {
     if (mode != 0 && r.user == Me()) break;
     ++counted;
     if (onlyUser >= 0 && r.user != onlyUser) continue;
-    if (!Board().names.IsInUse(r.user)) continue;
+    if (!board::Board().names.IsInUse(r.user)) continue;
     ShowSessionRecord(r);
     if (Aborted()) break;
   }
@@ -123,7 +123,7 @@ void ListFlags() {
   if (user < 0) return;
   const common::UserRecord record = user == Me() ? MyRecord()
       : common::LoadUser(static_cast<std::uint16_t>(user), common::kRecordOnly, 0).record;
-  term::OutPrintf("Flaggor f\x94r %s\n\n", NameOf(static_cast<std::uint16_t>(user), 0, true, "").c_str());
+  term::OutPrintf("Flaggor f\x94r %s\n\n", text::NameOf(static_cast<std::uint16_t>(user), 0, true, "").c_str());
   for (unsigned bit : parser::kUserFlagOrder) {
     if (Aborted()) break;
     const bool on = common::HasUserFlag(record, static_cast<common::UserFlag>(bit));
@@ -133,7 +133,7 @@ void ListFlags() {
 
 int ListPrivileges(const common::UserRecord& record, std::uint16_t user, bool numbered) {
   if (user == 0) term::OutStr("Default user\n\n");
-  else term::OutPrintf("Privilegier f\x94r %s\n\n", NameOf(user, 0, true, "").c_str());
+  else term::OutPrintf("Privilegier f\x94r %s\n\n", text::NameOf(user, 0, true, "").c_str());
   int n = 0;
   for (const Privilege& p : kPrivileges) {
     ShowEntryNumber(numbered, ++n);
@@ -147,48 +147,48 @@ int ListSysFlags(bool numbered) {
   int n = 0;
   for (const common::SysFlagInfo& f : common::kSysFlagTable) {
     ShowEntryNumber(numbered, ++n);
-    const bool yes = Board().system.record.SysFlags & f.bit;
+    const bool yes = board::Board().system.record.SysFlags & f.bit;
     term::OutHiPrintf(1, 0, " %s  ~%s\n", yes ? "Ja " : "Nej", std::string(f.name).c_str());
   }
   return n;
 }
 
 void ShowVersion(bool details) {
-  term::OutStr(kVersionLine);
-  term::OutLine(kRightsLine);
+  term::OutStr(board::kVersionLine);
+  term::OutLine(board::kRightsLine);
   if (!details) return;
   term::OutPrintf("\nKompilerad med %s %s", "GNU", "C++ " __VERSION__);
   term::OutPrintf(" f\x94r %s.\n", "V20");
 }
 
 void ShowTime() {
-  if (ShowSessionScreen("TIME", true) == 0) return;
+  if (text::ShowSessionScreen("TIME", true) == 0) return;
   // Without the sysop's screen the caller still learns the time.
-  term::OutPrintf("Klockan \x84r %s.\n", DateTimeText(platform::NowSeconds(), true).c_str());
+  term::OutPrintf("Klockan \x84r %s.\n", text::DateTimeText(platform::NowSeconds(), true).c_str());
 }
 
 void ListUsers() {
-  const std::string argument(TrimmedView(Program().argBuffer));
+  const std::string argument(text::TrimmedView(board::Program().argBuffer));
   const char first = argument.empty() ? '\0' : argument.front();
   if (first == '<' || first == '>' || (first >= '0' && first <= '9')) {
     std::string_view rest = argument;
     if (first == '<' || first == '>') rest.remove_prefix(1);
-    rest = TrimmedView(rest);
+    rest = text::TrimmedView(rest);
     if (rest.empty() || rest.front() < '0' || rest.front() > '9') {
       term::OutErrPrintf("%s", "Felaktigt format, privniv\x86 m\x86ste anges.\n");
       return;
     }
-    const auto level = ReadLong(rest);
+    const auto level = text::ReadLong(rest);
     if (!level || *level < 1 || *level > 10) {
       term::OutErrPrintf("%s", "Felaktigt format, privniv\x86 felaktig.\n");
       return;
     }
     int count = 0;
     for (std::uint16_t u = 1; u <= kLastListedUser && !Aborted(); ++u) {
-      if (!Board().names.IsInUse(u)) continue;
+      if (!board::Board().names.IsInUse(u)) continue;
       const int l = common::LoadUser(u, common::kRecordOnly, 0).record.Level;
       if ((first == '<' && l < *level) || (first == '>' && l > *level) || (first != '<' && first != '>' && l == *level)) {
-        term::OutPrintf("%s\n", NameOf(u, 0, true, "").c_str());
+        term::OutPrintf("%s\n", text::NameOf(u, 0, true, "").c_str());
         ++count;
       }
     }
@@ -197,12 +197,12 @@ void ListUsers() {
     return;
   }
   const int listed = parser::getObj(argument, parser::kObjUser, parser::kLookupList);
-  if (listed <= 0) StdMessage(kUnknownUser, true);
+  if (listed <= 0) text::StdMessage(kUnknownUser, true);
   else term::OutPrintf("%d anv\x84ndare.\n", listed);
 }
 
 void LogoutCommand(std::uint16_t kind) {
-  ProgramSettings& s = Program();
+  board::ProgramSettings& s = board::Program();
   if (kind <= 2) {
     const bool noQuestion = (!s.hangupAtLogout && kind == 1) ||
                             (s.argBuffer.empty() && common::HasUserFlag(MyRecord(), common::UserFlag::kExpert));
@@ -212,9 +212,9 @@ void LogoutCommand(std::uint16_t kind) {
       term::OutNewline();
     }
     if (!s.hangupAtLogout && kind != 0) {
-      ShowSessionScreen("BYEBYE", true);
+      text::ShowSessionScreen("BYEBYE", true);
     } else {
-      ShowSessionScreen("LOGOUT", true);
+      text::ShowSessionScreen("LOGOUT", true);
       s.hangupAtLogout = true;
     }
   } else if (kind == 4) {
@@ -223,7 +223,7 @@ void LogoutCommand(std::uint16_t kind) {
     s.hangupAtLogout = true;
     LogLoggedOff();
     s.sessionState = 1;
-    Quit(kExitShutdown);
+    board::Quit(board::kExitShutdown);
   }
   LogLoggedOff();
   s.sessionState = kind == 2 ? 2 : 1;

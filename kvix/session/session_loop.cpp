@@ -9,18 +9,18 @@
 #include "kvix/parser/command_matching.h"
 #include "kvix/parser/command_table.h"
 #include "kvix/parser/line_editor.h"
-#include "kvix/reading/board_store.h"
+#include "kvix/board/board_store.h"
 #include "kvix/reading/conference_lists.h"
 #include "kvix/reading/conference_navigation.h"
 #include "kvix/reading/default_command.h"
 #include "kvix/reading/membership.h"
-#include "kvix/reading/reading_state.h"
-#include "kvix/reading/session_tables.h"
-#include "kvix/session/board_data.h"
+#include "kvix/board/reading_state.h"
+#include "kvix/board/session_tables.h"
+#include "kvix/board/board_data.h"
 #include "kvix/session/command_handlers.h"
-#include "kvix/session/current_user.h"
-#include "kvix/session/display_name.h"
-#include "kvix/session/program_settings.h"
+#include "kvix/board/current_user.h"
+#include "kvix/text/display_name.h"
+#include "kvix/board/program_settings.h"
 #include "kvix/session/session_commands.h"
 #include "kvix/terminal/process_output.h"
 #include "platform/time/clock.h"
@@ -29,7 +29,7 @@ namespace kvix::session {
 namespace {
 
 namespace term = kvix::terminal;
-using reading::Tables;
+using board::Tables;
 
 inline constexpr int kNonsenseReplies = 20;
 inline constexpr std::int16_t kConsoleScreenHeight = 23;
@@ -59,8 +59,8 @@ constexpr const char* kNonsense[kNonsenseReplies + 1] = {
     "WIN95 - Abort, Ignore, Warp",
 };
 
-common::User& TheUser() { return CurrentUser().user; }
-std::uint16_t Me() { return CurrentUser().number; }
+common::User& TheUser() { return board::CurrentUser().user; }
+std::uint16_t Me() { return board::CurrentUser().number; }
 bool Flag(common::UserFlag flag) { return common::HasUserFlag(TheUser().record, flag); }
 term::OutputState& OutState() { return term::ProcessOutput().State(); }
 
@@ -104,7 +104,7 @@ void CheckCounts() {
 // The count at the prompt: what is left of the first non-empty queue, else
 // the unread texts here.
 std::size_t PromptCount() {
-  const reading::ReadingState& r = reading::Reading();
+  const board::ReadingState& r = board::Reading();
   if (!r.selected.Empty()) return r.selected.Left();
   if (!r.searched.Empty()) return r.searched.Left();
   if (!r.marked.Empty()) return r.marked.Left();
@@ -123,7 +123,7 @@ std::string PromptText(int row) {
 
 char PromptSign() {
   const std::uint8_t rights = Tables().rights[Tables().currentConf];
-  return (rights != reading::kRightsUnknown && (rights & common::kRightAdminister)) ? '=' : '-';
+  return (rights != board::kRightsUnknown && (rights & common::kRightAdminister)) ? '=' : '-';
 }
 
 void UnknownCommand(const std::string& line) {
@@ -136,7 +136,7 @@ void UnknownCommand(const std::string& line) {
 }
 
 void ActOnLine(const std::string& line, int defaultRow) {
-  std::string& argBuffer = Program().argBuffer;
+  std::string& argBuffer = board::Program().argBuffer;
   if (line.empty()) {
     term::OutNewline();
     RunRow(defaultRow);
@@ -167,21 +167,21 @@ void ActOnLine(const std::string& line, int defaultRow) {
 
 void JoinObligatoryConferences() {
   bool joined = false;
-  const auto& autoConfs = Board().system.record.AutoConfs;
+  const auto& autoConfs = board::Board().system.record.AutoConfs;
   for (std::size_t i = 0; i < common::kAutoConfsReadAtLogin; ++i) {
     const std::uint16_t c = autoConfs[i];
-    if (c == 0 || !Board().names.IsInUse(c) || !TheUser().memberList) continue;
+    if (c == 0 || !board::Board().names.IsInUse(c) || !TheUser().memberList) continue;
     if (common::FindMember(TheUser(), c)) continue;
     common::ConferenceRecord record;
-    if (reading::BoardConferences().LoadConf(c, record, common::kConfTextList | common::kConfRightsList) != 0)
+    if (board::BoardConferences().LoadConf(c, record, common::kConfTextList | common::kConfRightsList) != 0)
       continue;
     reading::ComputeCounts(c);
     common::SetMemberBit(record, Me(), true);
     record.ConfDirty |= common::kConfRecordChanged;
     common::AddMember(TheUser(), c);
-    term::OutErrPrintf("Du \x84r nu medlem i det obligatoriska m\x94tet %s\n", ConfNameOf(Me(), c, 0, false).c_str());
-    reading::BoardConferences().ucSaveConf(c, record, true);
-    reading::Tables().membershipCursor = static_cast<int>(TheUser().memberList->size() - 1);
+    term::OutErrPrintf("Du \x84r nu medlem i det obligatoriska m\x94tet %s\n", text::ConfNameOf(Me(), c, 0, false).c_str());
+    board::BoardConferences().ucSaveConf(c, record, true);
+    board::Tables().membershipCursor = static_cast<int>(TheUser().memberList->size() - 1);
     joined = true;
   }
   if (joined) term::OutNewline();
@@ -191,13 +191,13 @@ void ShowNewConferences() {
   bool any = false;
   const std::uint32_t lastOn = TheUser().record.LastOn;
   for (std::uint16_t c = common::kFirstConference; c <= common::kLastConference; ++c) {
-    if (!Board().names.IsInUse(c)) continue;
+    if (!board::Board().names.IsInUse(c)) continue;
     common::ConferenceRecord record;
-    if (reading::BoardConferences().LoadConf(c, record, common::kConfRecord) != 0) continue;
+    if (board::BoardConferences().LoadConf(c, record, common::kConfRecord) != 0) continue;
     if (lastOn == 0 || record.Created < lastOn) continue;
     if (!any) term::OutStr("Dessa m\x94ten har skapats sedan du var inloggad sist:\n\n");
     any = true;
-    term::OutPrintf("  %s\n", ConfNameOf(Me(), c, 0, true).c_str());
+    term::OutPrintf("  %s\n", text::ConfNameOf(Me(), c, 0, true).c_str());
   }
   if (any) term::OutNewline();
 }
@@ -206,17 +206,17 @@ void GreetBirthday() {
   const auto today = platform::ToLocalTime(platform::NowSeconds());
   const auto& b = TheUser().record.Birthday;
   if (!today || b[1] != today->month || b[2] != today->day) return;
-  term::OutErrPrintf("Grattis p\x86 f\x94""delsedagen %s.\n\n", NameOf(Me(), 0, false, "").c_str());
+  term::OutErrPrintf("Grattis p\x86 f\x94""delsedagen %s.\n\n", text::NameOf(Me(), 0, false, "").c_str());
 }
 
 void StartOfSession() {
-  reading::ReadingState& r = reading::Reading();
-  r.currentText = r.previousText = r.lastPicked = r.commentedText = reading::kNoText;
-  Program().sessionState = 0;
+  board::ReadingState& r = board::Reading();
+  r.currentText = r.previousText = r.lastPicked = r.commentedText = board::kNoText;
+  board::Program().sessionState = 0;
   std::srand(platform::NowSeconds());
   term::ProcessOutput().DrainOutput();
   term::ProcessOutput().SetAbortKeys(true);
-  Program().argBuffer.clear();
+  board::Program().argBuffer.clear();
   if (Flag(common::UserFlag::kListLatest)) {
     ListLast(2);
     term::OutNewline();
@@ -262,32 +262,32 @@ void SessionBegin() {
   s.textsReadAtLogin = u.TextsRead;
   s.textsWrittenAtLogin = u.TextsWritten;
   ++u.LoginCount;
-  ++Board().system.record.LoginCount;
+  ++board::Board().system.record.LoginCount;
   TheUser().UserDirty |= common::kUserChanged;
-  const std::int16_t height = Program().linePort != 0 ? static_cast<std::int16_t>(u.ScreenLines) : kConsoleScreenHeight;
+  const std::int16_t height = board::Program().linePort != 0 ? static_cast<std::int16_t>(u.ScreenLines) : kConsoleScreenHeight;
   OutState().savedScreenHeight = OutState().screenHeight = OutState().linesLeft = height;
-  reading::ResetSessionTables();
-  reading::ResetReadingSession();
+  board::ResetSessionTables();
+  board::ResetReadingSession();
   InstallCommandHandlers();
   reading::LookUpDefaultRows();
-  reading::BoardConferences().ResetConfCache();
+  board::BoardConferences().ResetConfCache();
 }
 
 bool CheckConfAccess() {
-  reading::SessionTables& t = Tables();
+  board::SessionTables& t = Tables();
   const std::uint16_t c = t.currentConf;
   if (c == 0) return true;
-  if (t.rights[c] == reading::kRightsUnknown) {
+  if (t.rights[c] == board::kRightsUnknown) {
     if (!t.counts.IsKnown(c)) {
       reading::ComputeCounts(c);
-      reading::Reading().readingPosition = 0;
+      board::Reading().readingPosition = 0;
     } else {
-      t.rights[c] = reading::BoardConferences().GetRights(Me(), TheUser().record.Level, c, false);
+      t.rights[c] = board::BoardConferences().GetRights(Me(), TheUser().record.Level, c, false);
     }
   }
   // A conference deleted under the user gives no rights, whatever was cached.
-  const bool deleted = !Board().names.IsInUse(c);
-  if (!deleted && t.rights[c] != reading::kRightsUnknown && (t.rights[c] & common::kRightRead)) return true;
+  const bool deleted = !board::Board().names.IsInUse(c);
+  if (!deleted && t.rights[c] != board::kRightsUnknown && (t.rights[c] & common::kRightRead)) return true;
   term::OutNewline();
   if (TheUser().memberList && common::FindMember(TheUser(), c)) {
     term::OutErrPrintf("%s", "Du har inte r\x84tt att vara medlem i detta m\x94te, uttr\x84""der.\n");
@@ -349,7 +349,7 @@ void SessionTurn() {
 
 void RunSessionLoop() {
   StartOfSession();
-  while (Program().sessionState == 0) SessionTurn();
+  while (board::Program().sessionState == 0) SessionTurn();
 }
 
 }  // namespace kvix::session

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 
-#include "common/byte_order.h"
+#include "platform/file/byte_order.h"
 #include "platform/line/line_wire.h"
 #include "platform/line/socket.h"
 #include "platform/time/wait.h"
@@ -77,10 +77,10 @@ std::optional<FossilPort> FossilPort::Initialise(const std::filesystem::path& sy
       p.HandleMessage(message);
       continue;
     }
-    if (type != wire::kHello || message.size() < 6 || common::GetU16(message, 1) != kSignature) break;
-    p.kind_ = common::GetU8(message, 3);
-    p.speedCode_ = common::GetU8(message, 4);
-    p.carrier_ = common::GetU8(message, 5) != 0;
+    if (type != wire::kHello || message.size() < 6 || platform::GetU16(message, 1) != kSignature) break;
+    p.kind_ = platform::GetU8(message, 3);
+    p.speedCode_ = platform::GetU8(message, 4);
+    p.carrier_ = platform::GetU8(message, 5) != 0;
     return p;
   }
   if (why) *why = "the line driver did not answer";
@@ -165,12 +165,12 @@ void FossilPort::HandleMessage(std::span<const std::byte> message) {
       break;
     case wire::kSent:
       if (payload.size() >= 8)
-        sent_ = common::GetU32(payload, 0) | (std::uint64_t{common::GetU32(payload, 4)} << 32);
+        sent_ = platform::GetU32(payload, 0) | (std::uint64_t{platform::GetU32(payload, 4)} << 32);
       break;
     case wire::kWindow:
       if (payload.size() >= 4) {
-        caller_.columns = common::GetU16(payload, 0);
-        caller_.rows = common::GetU16(payload, 2);
+        caller_.columns = platform::GetU16(payload, 0);
+        caller_.rows = platform::GetU16(payload, 2);
       }
       break;
     case wire::kTerminal: caller_.terminalType = text(); break;
@@ -190,8 +190,8 @@ void FossilPort::SendControl(std::uint8_t type, std::span<const std::byte> paylo
   // The mark places the message on the output stream (see line_wire.h).
   std::array<std::byte, wire::kControlArgOffset + 1> message{};
   message[0] = std::byte{type};
-  common::PutU32(message, wire::kMarkOffset, static_cast<std::uint32_t>(written_));
-  common::PutU32(message, wire::kMarkOffset + 4, static_cast<std::uint32_t>(written_ >> 32));
+  platform::PutU32(message, wire::kMarkOffset, static_cast<std::uint32_t>(written_));
+  platform::PutU32(message, wire::kMarkOffset + 4, static_cast<std::uint32_t>(written_ >> 32));
   const std::size_t n = std::min(payload.size(), message.size() - wire::kControlArgOffset);
   std::copy_n(payload.begin(), n, message.begin() + wire::kControlArgOffset);
   // Control messages are tiny and the driver always reads them; a full
@@ -331,17 +331,17 @@ std::size_t FossilPort::DriverInfo(std::span<std::byte> out) {
   Pump();
   std::array<std::byte, kInfoSize> info{};
   const auto clip = [](std::size_t v) { return static_cast<std::uint16_t>(std::min<std::size_t>(v, 0xFFFF)); };
-  common::PutU16(info, 0, kInfoSize);                          // strsiz
-  common::PutU8(info, 2, 5);                                   // majver
-  common::PutU8(info, 3, 0);                                   // minver
-  common::PutU32(info, 4, 0);                                  // ident: no DOS pointer here
-  common::PutU16(info, 8, clip(kInputCapacity));               // ibufr
-  common::PutU16(info, 10, clip(kInputCapacity - Buffered())); // ifree
-  common::PutU16(info, 12, 0xFFFF);                            // obufr
-  common::PutU16(info, 14, OutputEmpty() ? 0xFFFF : 0);        // ofree
-  common::PutU8(info, 16, static_cast<std::uint8_t>(caller_.columns ? std::min<int>(caller_.columns, 255) : 80));
-  common::PutU8(info, 17, static_cast<std::uint8_t>(caller_.rows ? std::min<int>(caller_.rows, 255) : 25));
-  common::PutU8(info, 18, speedCode_);                         // baud
+  platform::PutU16(info, 0, kInfoSize);                          // strsiz
+  platform::PutU8(info, 2, 5);                                   // majver
+  platform::PutU8(info, 3, 0);                                   // minver
+  platform::PutU32(info, 4, 0);                                  // ident: no DOS pointer here
+  platform::PutU16(info, 8, clip(kInputCapacity));               // ibufr
+  platform::PutU16(info, 10, clip(kInputCapacity - Buffered())); // ifree
+  platform::PutU16(info, 12, 0xFFFF);                            // obufr
+  platform::PutU16(info, 14, OutputEmpty() ? 0xFFFF : 0);        // ofree
+  platform::PutU8(info, 16, static_cast<std::uint8_t>(caller_.columns ? std::min<int>(caller_.columns, 255) : 80));
+  platform::PutU8(info, 17, static_cast<std::uint8_t>(caller_.rows ? std::min<int>(caller_.rows, 255) : 25));
+  platform::PutU8(info, 18, speedCode_);                         // baud
   const std::size_t n = std::min(out.size(), info.size());
   std::copy_n(info.begin(), n, out.begin());
   return n;

@@ -1,0 +1,34 @@
+// kvix/board/reading_state.cpp
+#include "kvix/board/reading_state.h"
+
+namespace kvix::board {
+
+void TextQueue::Take() {
+  ++head_;
+  if (head_ >= entries_.size()) Clear();
+}
+
+void TextQueue::Clear() {
+  entries_.clear();
+  head_ = 0;
+}
+
+ReadingState& Reading() {
+  // Never destroyed: the exit handler, registered during start-up, still
+  // logs the user off after the destructors of statics made later have run.
+  static ReadingState& state = *new ReadingState();
+  return state;
+}
+
+void ResetReading(bool resetPosition) {
+  ReadingState& r = Reading();
+  r.commentStack.clear();
+  r.selected.Clear();
+  r.searched.Clear();
+  r.marked.Clear();
+  if (resetPosition) r.readingPosition = 0;
+}
+
+void ResetReadingSession() { Reading() = ReadingState{}; }
+
+}  // namespace kvix::board

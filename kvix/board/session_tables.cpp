@@ -1,0 +1,17 @@
+// kvix/board/session_tables.cpp
+#include "kvix/board/session_tables.h"
+
+namespace kvix::board {
+
+SessionTables& Tables() {
+  // Never destroyed: the exit handler, registered during start-up, still
+  // logs the user off after the destructors of statics made later have run.
+  static SessionTables& tables = *new SessionTables();
+  return tables;
+}
+
+void ResetSessionTables() { Tables() = SessionTables{}; }
+
+void ForgetCounts() { Tables().counts.Reset(); }
+
+}  // namespace kvix::board

@@ -1,0 +1,113 @@
+// kvix/session/conference_navigation_test.cpp: unread counts, the next
+// conference with news and the RETURN command on a store prepared through
+// the store routines.
+#include "kvix/reading/conference_navigation.h"
+
+#include <gtest/gtest.h>
+
+#include "kvix/parser/command_table.h"
+#include "kvix/reading/default_command.h"
+#include "kvix/reading/session_store_test_support.h"
+#include "kvix/session/session_loop.h"
+
+namespace kvix::reading {
+namespace {
+
+using testing::SessionStoreTest;
+
+class NavigationTest : public SessionStoreTest {
+ protected:
+  void SetUp() override {
+    SessionStoreTest::SetUp();
+    MakeConference(513, "Allm\x84nt", common::kRightsOpen, 1);
+    MakeConference(514, "Datorer", common::kRightsOpen, 1);
+    LogIn(kUser);
+    Join(513);
+    Join(514);
+    session::SessionBegin();
+  }
+  std::string RowName(int row) { return parser::CommandTable()[static_cast<std::size_t>(row)].matchName; }
+  void MarkRead(std::uint16_t index, std::uint16_t conference) {
+    std::vector<std::uint16_t> receivers{conference};
+    common::MarkRead(board::CurrentUser().user, index, receivers, true, board::Tables().counts);
+  }
+};
+
+TEST_F(NavigationTest, CountsFollowTheBitmapAndReturnGoesWhereTheNewsAre) {
+  const std::uint16_t readOne = Write({513});
+  Write({514});
+  Write({514});
+  board::CurrentUser().user.readBits->SetRead(readOne);
+
+  EXPECT_EQ(NextUnreadConf(), 514);
+  EXPECT_EQ(RowName(DefaultCommand()), "n\x84sta m\x94te");
+  NextConf(true);
+  EXPECT_EQ(board::Tables().currentConf, 514);
+  EXPECT_EQ(board::Tables().counts.nMsgs[514], 2);
+  EXPECT_EQ(board::Tables().counts.nRead[514], 0);
+  EXPECT_NE(Seen().find("Du befinner dig i Datorer"), std::string::npos) << Seen();
+  EXPECT_NE(Seen().find(" varav "), std::string::npos) << Seen();
+  EXPECT_EQ(RowName(DefaultCommand()), "n\x84sta text");
+
+  for (std::uint16_t index : *board::Tables().current.TextList) MarkRead(index, 514);
+  EXPECT_EQ(board::Tables().Unread(514), 0);
+  EXPECT_EQ(RowName(DefaultCommand()), "tiden");
+
+  // News only where the user stands: the position line instead of a move.
+  Write({514});
+  EXPECT_EQ(board::Tables().counts.nMsgs[514], 3);
+  ClearSeen();
+  NextConf(false);
+  EXPECT_EQ(board::Tables().currentConf, 514);
+  EXPECT_NE(Seen().find("Du befinner dig i Datorer"), std::string::npos) << Seen();
+}
+
+TEST_F(NavigationTest, NothingUnreadAnywhereSaysSoWithoutFallbackAndGoesHomeWithIt) {
+  NextConf(false);
+  EXPECT_EQ(board::Tables().currentConf, 0);
+  EXPECT_NE(Seen().find("Det finns inga m\x94ten med ol\x84sta texter i."), std::string::npos);
+  NextConf(true);
+  EXPECT_EQ(board::Tables().currentConf, kUser);
+}
+
+TEST_F(NavigationTest, ADeletedConferenceLeavesTheMembershipListWhenFirstCounted) {
+  board::Board().names.SetName(513, common::ErasedName("Allm\x84nt"));
+  ComputeCounts(513);
+  EXPECT_NE(Seen().find("Raderat m\x94te <513> tas bort ur medlemslistan..."), std::string::npos);
+  EXPECT_FALSE(common::FindMember(board::CurrentUser().user, 513));
+  EXPECT_FALSE(board::Tables().counts.IsKnown(513));
+}
+
+TEST_F(NavigationTest, AConferenceDeletedUnderTheUserSendsHimToTheMailbox) {
+  GoToConf(514, true);
+  ASSERT_EQ(board::Tables().currentConf, 514);
+  EXPECT_TRUE(session::CheckConfAccess());
+  board::Board().names.SetName(514, common::ErasedName("Datorer"));
+  ClearSeen();
+  EXPECT_FALSE(session::CheckConfAccess());
+  EXPECT_EQ(board::Tables().currentConf, kUser);
+  EXPECT_NE(Seen().find("Du har inte r\x84tt att vara medlem i detta m\x94te, uttr\x84""der."), std::string::npos)
+      << Seen();
+  EXPECT_FALSE(common::FindMember(board::CurrentUser().user, 514));
+}
+
+TEST_F(NavigationTest, ReadRightsDecideWhetherAMoveHappens) {
+  MakeConference(515, "Hemligt", common::kRightsClosed, 1);
+  GoToConf(514, true);
+  ClearSeen();
+  GoToConf(515, true);
+  EXPECT_EQ(board::Tables().currentConf, 514);  // stays where he was
+  EXPECT_NE(Seen().find("Du har inte r\x84tt att g\x86 till Hemligt."), std::string::npos) << Seen();
+}
+
+TEST_F(NavigationTest, ExpertsGetAHintInsteadOfTheJoinQuestion) {
+  MakeConference(515, "Nytt", common::kRightsOpen, 1);
+  board::CurrentUser().user.record.UserFlags |= testing::FlagBit(common::UserFlag::kExpert);
+  GoToConf(515, false);
+  EXPECT_EQ(board::Tables().currentConf, 515);
+  EXPECT_NE(Seen().find("OBS! Du \x84r inte medlem i m\x94tet"), std::string::npos) << Seen();
+  EXPECT_FALSE(common::FindMember(board::CurrentUser().user, 515));
+}
+
+}  // namespace
+}  // namespace kvix::reading

@@ -1,9 +1,0 @@
-// kvix/session/external_commands.h: the sysop's own commands from
-// "extcmd.cfg", read once at start-up (an error there ends the run with 33).
-#pragma once
-
-namespace kvix::session {
-
-void LoadExternalCommands();
-
-}  // namespace kvix::session

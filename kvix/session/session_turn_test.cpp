@@ -1,0 +1,116 @@
+// kvix/session/session_turn_test.cpp: turns of the session loop as a caller
+// types them: abbreviations, the ambiguity question, the special first
+// characters, unknown commands and the logout commands.
+#include <gtest/gtest.h>
+
+#include "kvix/reading/conference_navigation.h"
+#include "kvix/reading/session_store_test_support.h"
+#include "kvix/session/session_commands.h"
+#include "kvix/session/session_loop.h"
+
+namespace kvix::reading {
+namespace {
+
+using testing::FlagBit;
+using testing::SessionStoreTest;
+
+class SessionTurnTest : public SessionStoreTest {
+ protected:
+  void Start(std::uint32_t flags) {
+    LogIn(kUser, flags);
+    session::SessionBegin();
+    board::Program().sessionState = 0;
+    GoToConf(kUser, true);
+    ClearSeen();
+  }
+  // One turn with the caller's keys; returns what the caller saw after the prompt.
+  std::string Turn(std::string_view keys) {
+    keys_.Type(keys);
+    ClearSeen();
+    session::SessionTurn();
+    return Seen();
+  }
+  static bool Has(const std::string& seen, std::string_view text) {
+    return seen.find(text) != std::string::npos;
+  }
+};
+
+TEST_F(SessionTurnTest, TiesAreListedAndResolvedByNumberOrGivenUp) {
+  Start(FlagBit(common::UserFlag::kSerious));
+  // 3 is out of range and asked again; 1 ("Ändra lapp") is still unbuilt.
+  std::string seen = Turn("\x84 l\r3\r1\r");
+  EXPECT_TRUE(Has(seen, "  1) \x8Endra lapp")) << seen;
+  EXPECT_TRUE(Has(seen, "  2) \x8Endra l\x94senord")) << seen;
+  EXPECT_TRUE(Has(seen, "Flertydigt. V\x84lj 1-2 eller ge nytt kommando: ")) << seen;
+  EXPECT_TRUE(Has(seen, "Kommandot ej implementerat.")) << seen;  // the chosen row ran
+
+  seen = Turn("n\r\r");
+  EXPECT_TRUE(Has(seen, "Flertydigt. V\x84lj 1-6 eller ge nytt kommando: ")) << seen;
+  EXPECT_FALSE(Has(seen, "Kommandot ej implementerat.")) << seen;
+
+  seen = Turn("n\r!var\r");  // a reply in the line editor's style is a new command
+  EXPECT_TRUE(Has(seen, "Du befinner dig i Brevl\x86""dan")) << seen;
+}
+
+TEST_F(SessionTurnTest, SpecialFirstCharactersAndUnknownCommands) {
+  Start(FlagBit(common::UserFlag::kSerious));
+  EXPECT_FALSE(Has(Turn(".vad som helst\r"), "kommando"));
+  EXPECT_TRUE(Has(Turn("xyzzy\r"), "Felaktigt kommando."));
+  EXPECT_TRUE(Has(Turn("tiden nu\r"), "Felaktigt kommando."));
+  EXPECT_TRUE(Has(Turn("12\r"), "Kommandot ej implementerat."));  // reads text 12
+  EXPECT_TRUE(Has(Turn("+\r"), "Det finns inga m\x94ten med ol\x84sta texter i."));
+  EXPECT_TRUE(Has(Turn("var\r"), "Du befinner dig i Brevl\x86""dan"));
+}
+
+TEST_F(SessionTurnTest, TheTypedLineIsNeverAFormat) {
+  EXPECT_EQ(session::NonsenseReply(0, "%s%n%x"), "Monkey + keyboard = '%s%n%x'.");
+  EXPECT_EQ(session::NonsenseReply(7, "x"), "NO CARRIER");
+  Start(0);
+  const std::string seen = Turn("%n%s\r");
+  EXPECT_FALSE(Has(seen, "Kommandot")) << seen;  // some nonsense reply, no crash
+}
+
+TEST_F(SessionTurnTest, LogoutAsksTheNoviceAndNotTheExpert) {
+  Start(0);
+  std::string seen = Turn("logga\rn");
+  EXPECT_TRUE(Has(seen, "Vill du verkligen logga ut?")) << seen;
+  EXPECT_EQ(board::Program().sessionState, 0);
+  seen = Turn("logga\rj");
+  EXPECT_EQ(board::Program().sessionState, 1);
+
+  Start(FlagBit(common::UserFlag::kExpert));
+  seen = Turn("logga\r");
+  EXPECT_FALSE(Has(seen, "Vill du verkligen")) << seen;
+  EXPECT_EQ(board::Program().sessionState, 1);
+
+  // "logga" takes no argument, so "logga ut nu" never reaches it from the
+  // prompt; handed an argument all the same, even an expert confirms.
+  Start(FlagBit(common::UserFlag::kExpert));
+  EXPECT_FALSE(Has(Turn("logga ut nu\r"), "Vill du verkligen"));
+  board::Program().argBuffer = "nu";
+  keys_.Type("n");
+  session::LogoutCommand(0);
+  EXPECT_TRUE(Has(Seen(), "Vill du verkligen logga ut?")) << Seen();
+  EXPECT_EQ(board::Program().sessionState, 0);
+
+  Start(0);
+  seen = Turn("b\x94rja\rj");
+  EXPECT_TRUE(Has(seen, "Vill du verkligen b\x94rja om?")) << seen;
+  EXPECT_EQ(board::Program().sessionState, 2);
+}
+
+TEST_F(SessionTurnTest, ListCommandsHonoursTheLevel) {
+  Start(0);
+  board::CurrentUser().user.record.Level = 1;
+  std::string seen = Turn("lista kommandon radera\r");
+  EXPECT_TRUE(Has(seen, "Radera presentation") == false) << seen;  // level 2 rows hidden from level 1
+  EXPECT_TRUE(Has(seen, "Ok\x84nt kommando.")) << seen;
+  board::CurrentUser().user.record.Level = 8;
+  seen = Turn("lista kommandon radera\r");
+  EXPECT_TRUE(Has(seen, "Radera text")) << seen;
+  EXPECT_FALSE(Has(seen, "Radera anv\x84ndare")) << seen;
+  EXPECT_TRUE(Has(seen, "4 kommandon.")) << seen;
+}
+
+}  // namespace
+}  // namespace kvix::reading

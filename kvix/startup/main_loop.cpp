@@ -1,0 +1,56 @@
+// kvix/startup/main_loop.cpp
+#include "kvix/startup/main_loop.h"
+
+#include <cstdlib>
+
+#include "common/fatal_report.h"
+#include "kvix/startup/command_line.h"
+#include "kvix/board/exit_codes.h"
+#include "kvix/startup/front_end.h"
+#include "kvix/startup/init.h"
+#include "kvix/session/login.h"
+#include "kvix/board/line_adapter.h"
+#include "kvix/board/program_settings.h"
+#include "kvix/board/quit.h"
+#include "kvix/session/session_end.h"
+#include "kvix/session/session_loop.h"
+#include "kvix/board/startup_output.h"
+#include "kvix/board/termination.h"
+
+namespace kvix::startup {
+namespace {
+
+// Store failures report in the error colour to the console and the caller,
+// and end through the board's exit path.
+void InstallBoardPolicy() {
+  common::FatalPolicy policy = common::KvixPolicy();
+  policy.output = [](std::string_view text) { board::ShowReport(text); };
+  policy.exitPath = [](int code) { board::Quit(code); };
+  common::InstallPolicy(policy);
+}
+
+}  // namespace
+
+int RunBoard(int argc, char** argv) {
+  InstallBoardPolicy();
+  board::InstallSessionEndNote(session::LogLoggedOff);
+  ParseCommandLine(argc, argv);
+  init();
+  if (board::Program().frontEndPort != 0) RunFrontEnd();
+  while (true) {
+    board::EndIfTerminationRequested();
+    session::Login();
+    session::RunSessionLoop();
+    board::EndIfTerminationRequested();
+    if (board::Program().sessionState != 2) break;
+    board::ShowStartupText("\nB\x94rjar om...\n");
+    session::EndSession(/*clearDirty=*/true);
+    board::Program().sessionState = 0;
+    board::Program().argBuffer.clear();
+    if (board::CallerLineDropped()) std::exit(board::kExitSessionEnded);
+    session::ResetReadingState();
+  }
+  return board::kExitSessionEnded;
+}
+
+}  // namespace kvix::startup

@@ -1,0 +1,51 @@
+// kvix/startup/store_repair.cpp
+#include "kvix/startup/store_repair.h"
+
+#include <string_view>
+
+#include "common/lock_files.h"
+#include "common/store_repair.h"
+#include "kvix/board/board_data.h"
+#include "kvix/board/board_line.h"
+#include "kvix/board/board_log.h"
+#include "kvix/board/program_settings.h"
+#include "kvix/board/startup_output.h"
+
+namespace kvix::startup {
+namespace {
+
+bool repaired = false;
+
+// A caller who rang in while the store needs repair is sent away first: the
+// repair can take minutes and the board exits afterwards anyway.
+void SendCallerAway() {
+  platform::Line& line = board::BoardLine();
+  if (board::Program().linePort == 0 || line.CheckCarrier() != 1) return;
+  board::ShowStartupLine(common::kRepairByeText);
+  line.DrainOutput();
+  line.SetDTR(false);
+}
+
+void RepairStore() {
+  SendCallerAway();
+  const common::RepairOutput out{
+      [](std::string_view text) { board::ShowStartupText(text); },
+      [](std::string_view text) {
+        board::Log(board::kLogError, "%.*s", static_cast<int>(text.size()), text.data());
+      }};
+  board::BoardData& board = board::Board();
+  common::fixGit(board.system.record, board.system.git, board.names, out);
+}
+
+}  // namespace
+
+bool StoreRepaired() { return repaired; }
+
+void RunStoreRepair() {
+  common::RepairAndExit([] {
+    RepairStore();
+    repaired = true;
+  });
+}
+
+}  // namespace kvix::startup
