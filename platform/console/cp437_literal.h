@@ -1,0 +1,126 @@
+// platform/console/cp437_literal.h: code page 437's glyph table, and the
+// compile-time conversion that lets the source spell the board's texts in
+// UTF-8: "Du har inte rätt att läsa texten.\n"_cp437 is the CP437 text
+// "Du har inte r\x84tt att l\x84sa texten.\n", exactly those bytes.
+// Invariants:
+//  1. Code points below 80h pass unchanged (controls, "\x01" kludge marks,
+//     line ends); every other character becomes the one byte 80h-FFh whose
+//     glyph it is.
+//  2. A character code page 437 lacks, or bytes that are not UTF-8 (an old
+//     "\x84" escape), fail the build: the conversion never guesses.
+//  3. The converted text lives in static storage for the whole run, so the
+//     pointer may go into tables and be kept.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace platform {
+
+// The glyph of every byte; the control range 00h-1Fh and 7Fh have the PC's
+// picture characters (a video cell has no control codes), and 00h a blank.
+inline constexpr std::array<char16_t, 256> kCp437Glyphs = {
+
+    // 00h-1Fh: the picture characters of the PC's character generator.
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+    // 20h-7Eh: ASCII.
+    0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
+    0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
+    0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F,
+    0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F,
+    0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F,
+    0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E,
+    0x2302,  // 7Fh: the house
+    // 80h-FFh.
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// A UTF-8 string literal as a template argument.
+template <std::size_t N>
+struct Utf8Literal {
+  char text[N]{};
+  consteval Utf8Literal(const char (&literal)[N]) {
+    for (std::size_t i = 0; i < N; ++i) text[i] = literal[i];
+  }
+};
+
+template <std::size_t N>
+struct Cp437Text {
+  char text[N]{};
+  std::size_t size = 0;
+};
+
+// Only ever evaluated by the compiler: a throw reached in a constant
+// evaluation stops the build at this line, with this text in the message.
+// Nothing here runs in the programs, so nothing is ever thrown.
+consteval void CharacterNotInCodePage437OrNotUtf8(bool refused = true) {
+  if (refused) throw "a character of the text is not in code page 437, or the text is not UTF-8";
+}
+
+consteval char Cp437ByteOf(char32_t codePoint) {
+  for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+    if (kCp437Glyphs[byte] == codePoint) return static_cast<char>(byte);
+  }
+  CharacterNotInCodePage437OrNotUtf8();
+  return '?';
+}
+
+template <std::size_t N>
+consteval Cp437Text<N> ConvertUtf8ToCp437(const Utf8Literal<N>& in) {
+  Cp437Text<N> out;
+  std::size_t i = 0;
+  while (i + 1 < N) {
+    const auto lead = static_cast<unsigned char>(in.text[i]);
+    if (lead < 0x80) {
+      out.text[out.size++] = in.text[i++];
+      continue;
+    }
+    std::size_t extra = 0;
+    char32_t cp = 0;
+    if ((lead & 0xE0) == 0xC0) { extra = 1; cp = lead & 0x1F; }
+    else if ((lead & 0xF0) == 0xE0) { extra = 2; cp = lead & 0x0F; }
+    else if ((lead & 0xF8) == 0xF0) { extra = 3; cp = lead & 0x07; }
+    else CharacterNotInCodePage437OrNotUtf8();
+    if (i + extra >= N - 1) CharacterNotInCodePage437OrNotUtf8();  // cut off by the end
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(in.text[i + k]);
+      if ((next & 0xC0) != 0x80) CharacterNotInCodePage437OrNotUtf8();
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    out.text[out.size++] = Cp437ByteOf(cp);
+    i += extra + 1;
+  }
+  return out;
+}
+
+template <Utf8Literal S>
+inline constexpr Cp437Text<sizeof(S.text)> kCp437Of = ConvertUtf8ToCp437(S);
+
+inline namespace cp437_literals {
+
+template <Utf8Literal S>
+consteval const char* operator""_cp437() {
+  return kCp437Of<S>.text;
+}
+
+}  // namespace cp437_literals
+
+}  // namespace platform
