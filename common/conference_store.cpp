@@ -7,8 +7,11 @@
 
 #include "common/fatal_report.h"
 #include "common/text_list.h"
+#include "platform/console/cp437_literal.h"
 
 namespace common {
+
+using namespace platform::cp437_literals;
 
 namespace {
 
@@ -249,7 +252,7 @@ void ConferenceStore::mAddMsg(std::uint16_t index, std::uint16_t conference) {
   assert(c.TextList && "the current conference is kept with its text list");
 
   if (c.ConfFlags & kConfErased) {
-    Print(Format("%%%%%% mAddMsg: M\x94te <%ld> \x84r raderat.\n", conference));
+    Print(Format("%%%%%% mAddMsg: Möte <%ld> är raderat.\n"_cp437, conference));
     if (!current) ucSaveConf(conference, loaded, true);
     return;
   }
@@ -278,13 +281,13 @@ void ConferenceStore::mSubMsg(std::uint16_t index, std::uint16_t conference) {
   assert(c.TextList && "the current conference is kept with its text list");
 
   if (c.ConfFlags & kConfErased) {
-    Print(Format("%%%%%% mSubMsg: M\x94te <%ld> \x84r raderat.\n", conference));
+    Print(Format("%%%%%% mSubMsg: Möte <%ld> är raderat.\n"_cp437, conference));
     return;
   }
   const std::optional<std::size_t> position = RemoveText(*c.TextList, index);
   if (!position) {
     const long global = globalOf_ ? static_cast<long>(globalOf_(index)) : static_cast<long>(index);
-    Print(Format("%%%%%% mSubMsg: Text %ld finns ej i m\x94tet.\n", global));
+    Print(Format("%%%%%% mSubMsg: Text %ld finns ej i mötet.\n"_cp437, global));
     return;
   }
   c.ConfDirty |= kConfRecordChanged | kConfTextListChanged;

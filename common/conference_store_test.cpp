@@ -6,8 +6,12 @@
 
 #include "common/store_test_fixture.h"
 #include "common/text_list.h"
+#include "platform/console/cp437_literal.h"
 
 namespace common {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 using ConferenceStoreTest = StoreTest;
@@ -99,13 +103,13 @@ TEST_F(ConferenceStoreTest, ErasedConferencesAndMissingTextsAreRefused) {
   MakeConference(513, "Kaffe");
   confs.SetGlobalNumbers([](std::uint16_t index) { return 1000u + index; });
   confs.mSubMsg(7, 513);
-  EXPECT_EQ(session.printed, "%%% mSubMsg: Text 1007 finns ej i m\x94tet.\n");
+  EXPECT_EQ(session.printed, "%%% mSubMsg: Text 1007 finns ej i mötet.\n"_cp437);
   session.printed.clear();
   confs.mAddMsg(7, 700);  // never created: erased
   confs.mSubMsg(7, 700);
   EXPECT_EQ(session.printed,
-            "%%% mAddMsg: M\x94te <700> \x84r raderat.\n"
-            "%%% mSubMsg: M\x94te <700> \x84r raderat.\n");
+            "%%% mAddMsg: Möte <700> är raderat.\n"_cp437
+            "%%% mSubMsg: Möte <700> är raderat.\n"_cp437);
   EXPECT_EQ(Load(700).ConfTexts, 0);
 }
 

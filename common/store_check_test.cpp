@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "common/store_test_fixture.h"
+#include "platform/console/cp437_literal.h"
 
 namespace common {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 class StoreCheckTest : public StoreTest {
@@ -16,7 +20,7 @@ class StoreCheckTest : public StoreTest {
   // conference (interleaved with a neighbour's), a text with 7 receivers,
   // one with 12 comments, a rights list of 9 entries.
   void Build() {
-    for (std::uint16_t u = 1; u <= 3; ++u) MakeUser(u, "Anv\x84ndare " + std::to_string(u));
+    for (std::uint16_t u = 1; u <= 3; ++u) MakeUser(u, "Användare "_cp437 + std::to_string(u));
     MakeConference(513, "Kaffe");
     MakeConference(514, "Te");
     MakeConference(515, "Saft");

@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/console/cp437_literal.h"
 #include "platform/file/byte_order.h"
 
 namespace common {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 constexpr std::size_t kDataVersionAt = 0;
@@ -66,14 +70,14 @@ void OverlayString(std::span<std::byte> b, std::size_t at, std::size_t width, co
 
 const std::array<SysFlagInfo, 9> kSysFlagTable{{
     {kSysClosed, 9, "Slutet system"},
-    {kSysKeyboardLocked, 9, "L\x86s tangentbordet"},
-    {kSysPrivLocked, 10, "L\x86s priv"},
+    {kSysKeyboardLocked, 9, "Lås tangentbordet"_cp437},
+    {kSysPrivLocked, 10, "Lås priv"_cp437},
     {kSysSnoop, 10, "Snoop"},
-    {kSysFileSafety, 10, "Fils\x84kerhet"},
-    {kSysExtraSafety, 10, "Extra s\x84kerhet"},
-    {kSysAllowCommandLineLogin, 10, "Till\x86t inloggningar med -u"},
-    {kSysAllowRename, 9, "Till\x86t namn\x84ndring"},
-    {kSysUseBreak, 10, "Anv\x84nd break"},
+    {kSysFileSafety, 10, "Filsäkerhet"_cp437},
+    {kSysExtraSafety, 10, "Extra säkerhet"_cp437},
+    {kSysAllowCommandLineLogin, 10, "Tillåt inloggningar med -u"_cp437},
+    {kSysAllowRename, 9, "Tillåt namnändring"_cp437},
+    {kSysUseBreak, 10, "Använd break"_cp437},
 }};
 
 SystemRecord DecodeSystem(std::span<const std::byte> bytes) {

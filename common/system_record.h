@@ -32,7 +32,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console/cp437_literal.h"
+
 namespace common {
+
+using platform::cp437_literals::operator""_cp437;
 
 inline constexpr std::size_t kSystemRecordSize = 2283;
 inline constexpr std::uint16_t kDataVersion = 7;
@@ -146,6 +150,6 @@ bool KvixNearlyFull(const SystemRecord& record);
 inline constexpr std::string_view kTossNearlyFullText =
     "\r\n%%% Can't save more messages in message database, run MAINT.\r\n";
 inline constexpr std::string_view kKvixNearlyFullText =
-    "\nVarning! Det b\x94rjar bli ont om plats i textdatabasen.";
+    "\nVarning! Det börjar bli ont om plats i textdatabasen."_cp437;
 
 }  // namespace common

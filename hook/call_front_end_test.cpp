@@ -12,10 +12,13 @@
 
 #include "common/charset_tables.h"
 #include "platform/console/bios_keys.h"
+#include "platform/console/cp437_literal.h"
 #include "platform/line/socket.h"
 #include "platform/time/wait.h"
 
 namespace {
+
+using namespace platform::cp437_literals;
 
 namespace fs = std::filesystem;
 using platform::Deadline;
@@ -131,7 +134,7 @@ TEST_P(FrontEndRun, EndsWithTheCodeForWhatHappened) {
   fs::create_directories(dir);
   if (!c.noConfig) std::ofstream(dir / "hook.cfg") << kBaseConfig << c.extraConfig;
   ASSERT_TRUE(common::WriteDefaultOutTabFile(dir / "outtab.dat"));
-  std::ofstream(dir / "welcome.txt", std::ios::binary) << "Hej\x84\r\n\x1a" << "after the end";
+  std::ofstream(dir / "welcome.txt", std::ios::binary) << "Hejä\r\n\x1a"_cp437 << "after the end";
 
   auto pair = platform::StreamPair();
   ASSERT_TRUE(pair.has_value());

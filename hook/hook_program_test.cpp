@@ -12,6 +12,7 @@
 #include "common/charset_tables.h"
 #include "hook/call_front_end.h"
 #include "hook/hook_config_writer.h"
+#include "platform/console/cp437_literal.h"
 #include "platform/line/driver_process.h"
 #include "platform/line/line.h"
 #include "platform/line/socket.h"
@@ -20,6 +21,8 @@
 #include "platform/time/wait.h"
 
 namespace {
+
+using namespace platform::cp437_literals;
 
 namespace fs = std::filesystem;
 using platform::Deadline;
@@ -113,7 +116,7 @@ TEST(HookProgramTest, AnswersATelnetCallerAndHandsTheLineOn) {
   ASSERT_TRUE(hook::WriteDefaultHookConfig(dir));
   std::ofstream(dir / "HOOK.CFG", std::ios::app) << "Banner=TXT\\Banner.txt\n";
   fs::create_directories(dir / "txt");
-  std::ofstream(dir / "txt" / "BANNER.TXT", std::ios::binary) << "V\x84lkommen\r\n";
+  std::ofstream(dir / "txt" / "BANNER.TXT", std::ios::binary) << "Välkommen\r\n"_cp437;
   ASSERT_TRUE(common::WriteDefaultOutTabFile(dir / "outtab.dat"));
 
   Driver driver(dir);
@@ -129,7 +132,7 @@ TEST(HookProgramTest, AnswersATelnetCallerAndHandsTheLineOn) {
   platform::Line line(dir);
   ASSERT_EQ(line.OpenLine(1, 38400), 0x1954) << line.FailureText();
   EXPECT_EQ(line.CheckCarrier(), 1);
-  const std::string_view hello = "Hej fr\x86n kortet\r\n";
+  const std::string_view hello = "Hej från kortet\r\n"_cp437;
   line.WriteBlock(std::as_bytes(std::span(hello)));
   line.DrainOutput();
   EXPECT_NE(Receive(*caller, hello).find(hello), std::string::npos);
@@ -235,7 +238,7 @@ TEST_P(HookSerialTest, ScriptedModemOnAPseudoTerminal) {
   std::ofstream(dir / "HOOK.CFG") << "Port=1\nBaudrate=38400\nModemInit=ATZ^M\nOK=OK\nRING=RING\n"
                                      "AnswerStr=ATA^M\nCONNECT=CONNECT\nNO CARRIER=NO CARRIER\nERROR=ERROR\n"
                                      "Banner=banner.txt\n";
-  std::ofstream(dir / "banner.txt", std::ios::binary) << "Hej\x94!";
+  std::ofstream(dir / "banner.txt", std::ios::binary) << "Hejö!"_cp437;
   ASSERT_TRUE(common::WriteDefaultOutTabFile(dir / "OUTTAB.DAT"));
   Driver driver(dir);
   ASSERT_TRUE(driver.Started());

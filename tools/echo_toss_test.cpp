@@ -10,14 +10,18 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/file/byte_order.h"
 #include "common/system_record.h"
+#include "platform/console/cp437_literal.h"
+#include "platform/file/byte_order.h"
 #include "platform/process/run_program.h"
 #include "toss/packet_header.h"
 #include "toss/packet_writer.h"
 #include "tools/setup_command.h"
 
 namespace tools {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,7 +61,7 @@ std::string PacketFromLink(std::string_view password) {
   PutText(names, 58, "Sven Svensson");
   PutText(names, 95, "Hej");
   const std::string body =
-      "\x01MSGID: 2:201/200 0badf00d\rHej fr\x86n l\x84nken.\r--- x\r * Origin: Peer (2:201/200)\r"
+      "\x01MSGID: 2:201/200 0badf00d\rHej från länken.\r--- x\r * Origin: Peer (2:201/200)\r"_cp437
       "SEEN-BY: 201/200\r\x01PATH: 201/200\r";
   const std::string message = toss::EncodePackedMessage(from, to.address, names, "SWE.TEST", body);
   return std::string(reinterpret_cast<const char*>(header.data()), header.size()) + message + std::string(2, '\0');
@@ -102,7 +106,7 @@ TEST(EchoTossTest, APacketFromTheLinkLandsInTheConferenceSetUpForIt) {
     EXPECT_EQ(platform::GetU16(std::as_bytes(std::span(heads)), 513 * 235 + 108), c.texts) << log;
     EXPECT_EQ(fs::file_size(dir / "dat/msghdr.dat"), c.texts * 231u) << log;
     if (c.texts > 0) {
-      EXPECT_NE(ReadWhole(dir / "dat/msgtxt.dat").find("Hej fr\x86n l\x84nken."), std::string::npos);
+      EXPECT_NE(ReadWhole(dir / "dat/msgtxt.dat").find("Hej från länken."_cp437), std::string::npos);
     }
     // The tosser built its area list from the settings and cleared the request.
     const std::string areas = ReadWhole(dir / "dat/arealist.dat");

@@ -11,8 +11,12 @@
 #include "common/name_table.h"
 #include "common/system_file.h"
 #include "common/system_record.h"
+#include "platform/console/cp437_literal.h"
 
 namespace tools {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -69,7 +73,7 @@ TEST(KvixsetupTest, InitOpensTwoConferencesAndLeavesEveryOtherSlotErased) {
   const fs::path dir = ScratchDir();
   ASSERT_EQ(Kvixsetup({"init", dir.string()}).code, 0);
   const std::string names = ReadWhole(dir / "dat/names.dat");
-  EXPECT_EQ(names.substr(513 * 36, 8), std::string("Allm\x84nt\0", 8));
+  EXPECT_EQ(names.substr(513 * 36, 8), std::string("Allmänt\0"_cp437, 8));
   EXPECT_EQ(names.substr(514 * 36, 8), std::string("Nyheter\0", 8));
   const std::string heads = ReadWhole(dir / "dat/confhead.dat");
   for (std::size_t c : {0u, 1u, 512u, 513u, 514u, 515u, 768u}) {
@@ -119,7 +123,7 @@ TEST_F(SettingsTest, SetChangesOneFieldAndCarriesTheRestAndTheGit) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"board.name", "Min Bräda", 183, std::string("Min Br\x84""da\0", 10)},
+      {"board.name", "Min Bräda", 183, std::string("Min Bräda\0"_cp437, 10)},
       {"yell.start", "07:30", 98, std::string("\xC2\x01", 2)},
       {"time.level10", "600", 92, std::string("\x58\x02", 2)},
       {"flag.closed", "on", 142, std::string("\x01\x00", 2)},

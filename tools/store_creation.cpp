@@ -18,11 +18,15 @@
 #include "common/user_record.h"
 #include "common/user_store.h"
 #include "hook/hook_config_writer.h"
+#include "platform/console/cp437_literal.h"
 #include "platform/file/file.h"
 #include "platform/file/file_system.h"
 #include "platform/line/line_config.h"
 
 namespace tools {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,7 +35,7 @@ constexpr std::string_view kStagingName = ".kvixsetup-init";
 constexpr std::uint16_t kFirstOpenConf = 513;
 
 // Names and directories of a new board; the conference names are CP437.
-constexpr std::array<std::string_view, 2> kOpenConfs{"Allm\x84nt", "Nyheter"};
+constexpr std::array<std::string_view, 2> kOpenConfs{"Allmänt"_cp437, "Nyheter"};
 constexpr std::array<std::string_view, 6> kStoreDirs{"inbound", "outbound", "netmail",
                                                      "log",     "nodelist", "semaphore"};
 constexpr std::array<std::string_view, 2> kProgramDirs{"spool", "TXT"};

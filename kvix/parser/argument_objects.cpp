@@ -20,11 +20,15 @@
 #include "kvix/text/text_trim.h"
 #include "kvix/terminal/char_tables.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::parser {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
-constexpr const char kMailboxWord[] = "brevl\x86""dan";
+constexpr const char* kMailboxWord = "brevlådan"_cp437;
 constexpr const char kSysopWord[] = "sysop";
 constexpr std::uint16_t kLastMailbox = 512;
 
@@ -71,7 +75,7 @@ bool NumberInKinds(int n, unsigned kinds) {
 }
 
 void ShowBadNumber(unsigned kinds) {
-  terminal::OutErrPrintf("%s", (kinds & kObjUser) ? "Ogiltigt anv\x84ndarnummer." : "Ogiltigt m\x94tesnummer.");
+  terminal::OutErrPrintf("%s", (kinds & kObjUser) ? "Ogiltigt användarnummer."_cp437 : "Ogiltigt mötesnummer."_cp437);
   terminal::OutNewline();
 }
 
@@ -79,16 +83,16 @@ void ShowUnknown(unsigned kinds) {
   if (kinds & kObjUser) {
     const int previous = terminal::CurrentColour();
     terminal::SetColour(terminal::kSlotError);
-    terminal::OutStr("Ok\x84nd anv\x84ndare");
-    if (kinds & (kObjMailbox | kObjConference)) terminal::OutStr("/m\x94te");
+    terminal::OutStr("Okänd användare"_cp437);
+    if (kinds & (kObjMailbox | kObjConference)) terminal::OutStr("/möte"_cp437);
     terminal::OutStr(".");
     terminal::SetColour(previous);
   } else if (kinds & (kObjMailbox | kObjConference)) {
-    terminal::OutErrPrintf("%s", "Ok\x84nt m\x94te.");
+    terminal::OutErrPrintf("%s", "Okänt möte."_cp437);
   } else if (kinds & kObjUserFlag) {
-    terminal::OutErrPrintf("%s", "Ok\x84nd flagga.");
+    terminal::OutErrPrintf("%s", "Okänd flagga."_cp437);
   } else {
-    terminal::OutErrPrintf("%s", "Ok\x84nd meny.");
+    terminal::OutErrPrintf("%s", "Okänd meny."_cp437);
   }
   terminal::OutNewline();
 }
@@ -134,7 +138,7 @@ std::optional<int> ResolveTie(const std::vector<int>& matches, unsigned kinds, s
   }
   const char* what = (kinds & kObjUserFlag) ? "ny flagga" : (kinds & kObjHelpGroup) ? "ny meny" : "nytt namn";
   char prompt[96];
-  std::snprintf(prompt, sizeof prompt, "\nFlertydigt. V\x84lj 1-%d eller ge %s: ", shown, what);
+  std::snprintf(prompt, sizeof prompt, "\nFlertydigt. Välj 1-%d eller ge %s: "_cp437, shown, what);
   while (true) {
     std::string reply = AskReply(prompt, kMaxObjectName, "crP");
     if (reply.empty()) return kObjGaveUp;
@@ -242,7 +246,7 @@ int ReadTextNumber(bool askWhenEmpty, std::string_view text) {
   if (typed.empty()) {
     if (!askWhenEmpty) {
       if (r.currentText != board::kNoText) return r.currentText;
-      terminal::OutErrPrintf("%s", "Du m\x86ste l\x84sa en text f\x94rst.\n");
+      terminal::OutErrPrintf("%s", "Du måste läsa en text först.\n"_cp437);
       return -1;
     }
     typed = AskReply("Text: ", 79, "cpr");
@@ -266,20 +270,20 @@ int ReadTextNumber(bool askWhenEmpty, std::string_view text) {
     return static_cast<int>(*index);
   }
   if (StrMatch("kommenterade", typed)) {
-    if (r.currentText == board::kNoText) return fail("Texten \x84r ingen kommentar.\n");
+    if (r.currentText == board::kNoText) return fail("Texten är ingen kommentar.\n"_cp437);
     if (r.commentedText != board::kNoText) return r.commentedText;
     common::TextHeader header;
     const bool imported = !gone(r.currentText) &&
                           board::BoardTexts().mGetHeader(static_cast<std::uint16_t>(r.currentText),
                                                            header, common::kTextHeader) &&
                           !header.ToName.empty() && (header.TextFlags & 0x80);
-    return fail(imported ? "Texten finns inte.\n" : "Texten \x84r ingen kommentar.\n");
+    return fail(imported ? "Texten finns inte.\n" : "Texten är ingen kommentar.\n"_cp437);
   }
   if (StrMatch("senaste", typed)) {
     if (gone(r.lastPicked)) return fail("Texten finns inte.\n");
     return r.lastPicked;
   }
-  if (StrMatch("f\x94reg\x86""ende", typed)) {
+  if (StrMatch("föregående"_cp437, typed)) {
     if (gone(r.previousText)) return fail("Texten finns inte.\n");
     return r.previousText;
   }

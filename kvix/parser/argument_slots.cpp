@@ -18,8 +18,11 @@
 #include "kvix/text/text_trim.h"
 #include "kvix/terminal/char_tables.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::parser {
+
+using namespace platform::cp437_literals;
 
 namespace {
 
@@ -46,11 +49,11 @@ struct LetterInfo {
 
 std::optional<LetterInfo> InfoOf(char lower) {
   switch (lower) {
-    case 'u': return LetterInfo{SlotType::kObject, kObjUser, "anv\x84ndare"};
-    case 'm': return LetterInfo{SlotType::kObject, kObjMailbox, "brevl\x86""da"};
-    case 'c': return LetterInfo{SlotType::kObject, kObjConference, "m\x94te"};
-    case 'a': return LetterInfo{SlotType::kObject, kObjMailbox | kObjConference, "m\x94te"};
-    case 'b': return LetterInfo{SlotType::kObject, kObjUser | kObjConference, "anv\x84ndare"};
+    case 'u': return LetterInfo{SlotType::kObject, kObjUser, "användare"_cp437};
+    case 'm': return LetterInfo{SlotType::kObject, kObjMailbox, "brevlåda"_cp437};
+    case 'c': return LetterInfo{SlotType::kObject, kObjConference, "möte"_cp437};
+    case 'a': return LetterInfo{SlotType::kObject, kObjMailbox | kObjConference, "möte"_cp437};
+    case 'b': return LetterInfo{SlotType::kObject, kObjUser | kObjConference, "användare"_cp437};
     case 'l': return LetterInfo{SlotType::kText, 0, "textnummer"};
     case 'i': return LetterInfo{SlotType::kNumber, 0, ""};
     case 's': return LetterInfo{SlotType::kString, 0, ""};
@@ -180,7 +183,7 @@ bool ArgReader::FillText(const Slot& s, bool moreSlots) {
   if (s.optional && moreSlots && (part.empty() || !IsDigit(part.front()))) {
     const std::int32_t current = board::Reading().currentText;
     if (current == board::kNoText) {
-      terminal::OutErrPrintf("%s", "Du m\x86ste l\x84sa en text f\x94rst.\n");
+      terminal::OutErrPrintf("%s", "Du måste läsa en text först.\n"_cp437);
       return false;
     }
     *s.number = current;
@@ -206,7 +209,7 @@ bool ArgReader::FillNumber(const Slot& s) {
   unsigned value = 0;
   const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
   if (ec != std::errc{} || end != part.data() + part.size() || value > 0xFFFF) {
-    terminal::OutErrPrintf("%s", "Felaktigt v\x84rde.\n");
+    terminal::OutErrPrintf("%s", "Felaktigt värde.\n"_cp437);
     return false;
   }
   *s.number = static_cast<int>(value);

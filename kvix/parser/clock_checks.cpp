@@ -9,8 +9,12 @@
 #include "kvix/board/program_settings.h"
 #include "kvix/board/quit.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::parser {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 // Stored times are unsigned; the distance to a deadline is signed so that a
@@ -34,7 +38,7 @@ std::int64_t SecondsLeft(std::uint32_t deadline, std::uint32_t now) {
 
 bool ClockChecks(std::uint32_t now, std::uint32_t idleDeadline) {
   const std::int64_t sessionLeft = SecondsLeft(board::Program().sessionEnd, now);
-  if (sessionLeft <= 0) EndByClock("\nDin systemtid \x84r slut.\n\n");
+  if (sessionLeft <= 0) EndByClock("\nDin systemtid är slut.\n\n"_cp437);
   const std::int64_t idleLeft = SecondsLeft(idleDeadline, now);
   if (idleLeft <= 0) EndByClock("\nLoggar ut dig pga inaktivitet.\n\n");
   if (ProcessKeyWait().Flags().chatActive) return false;

@@ -13,8 +13,12 @@
 #include "kvix/board/program_settings.h"
 #include "kvix/text/std_message.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::parser {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 inline constexpr int kUnknownCommand = 2;
@@ -78,7 +82,7 @@ void MenuCommand(std::uint16_t) {
         terminal::OutPrintf(" %2d) %s\n", g + 1, CommandGroups()[static_cast<std::size_t>(g)].displayName.c_str());
       }
       terminal::OutNewline();
-      const std::string prompt = Format("V\x84lj 1-%d eller ge menynamn: ", groups);
+      const std::string prompt = Format("Välj 1-%d eller ge menynamn: "_cp437, groups);
       while (true) {
         reply = AskReply(prompt, 79, "cP");
         if (reply.empty()) return;

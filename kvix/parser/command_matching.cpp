@@ -8,8 +8,12 @@
 #include "kvix/parser/ask_reply.h"
 #include "kvix/terminal/char_tables.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::parser {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 inline constexpr std::size_t kMaxTypedWords = 3;
@@ -148,7 +152,7 @@ int MatchCommand(std::string_view line, std::span<const CommandRecord> table, st
     std::string reply;
     while (true) {
       char prompt[96];
-      std::snprintf(prompt, sizeof prompt, "Flertydigt. V\x84lj 1-%d eller ge nytt kommando: ", shown);
+      std::snprintf(prompt, sizeof prompt, "Flertydigt. Välj 1-%d eller ge nytt kommando: "_cp437, shown);
       reply = AskReply(prompt, kParseBufferSize - 1, "chrP");
       if (reply.empty()) return kGaveUp;
       terminal::OutNewline();

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "kvix/parser/command_table.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::parser {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 std::string RowName(int row) {
@@ -25,17 +29,17 @@ struct UniqueCase {
 
 TEST(CommandMatchingTest, TypedLinesNameOneRowWithItsArgument) {
   const UniqueCase cases[] = {
-      {"n t", 10, "(L\x84sa) n\x84sta text", ""},
-      {"{ndra l|senord", 10, "\x8Endra l\x94senord", ""},         // 7-bit Swedish
-      {"L\x8ESA 12", 10, "L\x84sa (text)", "12"},                  // case folded, argument kept
-      {"l\x84sa  Ett Tv\x86", 10, "L\x84sa (text)", "Ett Tv\x86"},  // argument keeps its case
-      {"l\x84sa abc", 10, "L\x84sa (text)", "abc"},                // rejected kind still wins alone
+      {"n t", 10, "(Läsa) nästa text"_cp437, ""},
+      {"{ndra l|senord", 10, "Ändra lösenord"_cp437, ""},         // 7-bit Swedish
+      {"LÄSA 12"_cp437, 10, "Läsa (text)"_cp437, "12"},                  // case folded, argument kept
+      {"läsa  Ett Två"_cp437, 10, "Läsa (text)"_cp437, "Ett Två"_cp437},  // argument keeps its case
+      {"läsa abc"_cp437, 10, "Läsa (text)"_cp437, "abc"},                // rejected kind still wins alone
       {"lista kommandon lista", 1, "Lista kommandon", "lista"},
       {"tiden nu", 10, nullptr, ""},                               // kind 0 takes nothing
       {"   ", 10, nullptr, ""},
       {"\x01n t", 10, nullptr, ""},                                // ends at the control character
       {"radera anv", 8, nullptr, ""},                              // level 9 row invisible
-      {"radera anv", 9, "Radera anv\x84ndare", ""},
+      {"radera anv", 9, "Radera användare"_cp437, ""},
       {"shutdown", 9, nullptr, ""},
   };
   for (const UniqueCase& c : cases) {
@@ -59,11 +63,11 @@ std::vector<std::string> Shown(const Candidates& c) {
 }
 
 TEST(CommandMatchingTest, TiesListTheRowsInTableOrder) {
-  EXPECT_EQ(Shown(ScoreCommands(PrepareLine("\x84 l").lowered, CommandTable(), 10)),
-            (std::vector<std::string>{"\x8Endra lapp", "\x8Endra l\x94senord"}));
+  EXPECT_EQ(Shown(ScoreCommands(PrepareLine("ä l"_cp437).lowered, CommandTable(), 10)),
+            (std::vector<std::string>{"Ändra lapp"_cp437, "Ändra lösenord"_cp437}));
   const Candidates next = ScoreCommands(PrepareLine("n").lowered, CommandTable(), 10);
   EXPECT_EQ(next.tied, 6u);
-  EXPECT_EQ(Shown(next).front(), "(G\x86 till) n\x84sta m\x94te");
+  EXPECT_EQ(Shown(next).front(), "(Gå till) nästa möte"_cp437);
   // "l" scores 2 with every "lista ..." row and only 1 with "läsa".
   for (const std::string& name : Shown(ScoreCommands("l", CommandTable(), 10))) {
     EXPECT_EQ(name.rfind("Lista", 0), 0u) << name;
@@ -87,11 +91,11 @@ TEST(CommandMatchingTest, TableHoldsTheBuiltinRowsAndEndsAtTheFirstFreeExternalR
   ResetCommandTable();
   EXPECT_EQ(ActiveRows(CommandTable()).size(), kBuiltinRows);
   EXPECT_EQ(CommandTable()[0].displayName, "?");
-  EXPECT_EQ(CommandTable()[105].matchName, "\x84ndra terminal");
+  EXPECT_EQ(CommandTable()[105].matchName, "ändra terminal"_cp437);
   EXPECT_EQ(CommandTable()[48].arg, 2);  // "(Läsa) nästa text"
-  ASSERT_TRUE(AddExternalRow(7, 2, "Spela d\x94rr", "Spela D\x99RR", nullptr));
+  ASSERT_TRUE(AddExternalRow(7, 2, "Spela dörr"_cp437, "Spela DÖRR"_cp437, nullptr));
   EXPECT_EQ(ActiveRows(CommandTable()).size(), kBuiltinRows + 1);
-  EXPECT_EQ(CommandTable()[kBuiltinRows].matchName, "spela d\x94rr");
+  EXPECT_EQ(CommandTable()[kBuiltinRows].matchName, "spela dörr"_cp437);
   const Candidates got = ScoreCommands("sp d", CommandTable(), 2);
   ASSERT_EQ(got.tied, 1u);
   EXPECT_EQ(got.slots[0].row, static_cast<int>(kBuiltinRows));

@@ -8,8 +8,12 @@
 #include "kvix/parser/line_editor.h"
 #include "kvix/text/number_reading.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::parser {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 namespace term = kvix::terminal;
@@ -17,7 +21,7 @@ namespace term = kvix::terminal;
 constexpr std::size_t kNumberDigits = 5;
 
 const char* AnswerWord(int answer, int kind) {
-  if (kind == 0) return answer ? "P\x86" : "Av";
+  if (kind == 0) return answer ? "På"_cp437 : "Av";
   return answer ? "Ja" : "Nej";
 }
 
@@ -130,7 +134,7 @@ unsigned EditInt(unsigned current, unsigned lowest, unsigned highest, std::strin
     const auto number = text::ReadWord(field);
     if (number && *number >= lowest && *number <= highest) return *number;
     field.clear();
-    term::OutErrPrintf("\nV\x84rdet m\x86ste vara mellan %u och %u.\n\n", lowest, highest);
+    term::OutErrPrintf("\nVärdet måste vara mellan %u och %u.\n\n"_cp437, lowest, highest);
   }
 }
 

@@ -16,8 +16,12 @@
 #include "kvix/board/program_settings.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/terminal/recording_sinks_test_support.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::parser {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 class ScriptedKeys : public KeyDevices {
@@ -122,7 +126,7 @@ TEST_F(LineEditorTest, EditingKeysAndBadInput) {
       {"overwrite", "abc\x13\x13X\r", 35, "co", "aXc"},
       {"delete to end", "abcd\x13\x13\x11y\r", 35, "c", "ab"},
       {"delete line", "abcd\x19xy\r", 35, "c", "xy"},
-      {"trim and lower", "  HeJ D\x8e  \r", 35, "clr", "hej d\x84"},
+      {"trim and lower", "  HeJ DÄ  \r"_cp437, 35, "clr", "hej dä"_cp437},
       {"class", "12a3-4\r", 35, "cv", "1234"},
       {"full field", std::string(10000, 'x') + "\r", 35, "c", std::string(35, 'x')},
       {"controls and foreign bytes", "a\x01\x02\x0e\x10\x1b[Zb\xff\r", 35, "c", "ab"},
@@ -139,7 +143,7 @@ TEST_F(LineEditorTest, EditingKeysAndBadInput) {
 TEST_F(LineEditorTest, PasswordPromptShowsNothingTyped) {
   Type("HeMlig7\r");
   line_.sent.clear();
-  EXPECT_EQ(Read(8, "ocelpr", {std::string_view("L\x94senord    : ")}), "hemlig7");
+  EXPECT_EQ(Read(8, "ocelpr", {std::string_view("Lösenord    : "_cp437)}), "hemlig7");
   EXPECT_EQ(line_.sent.find("HeMlig"), std::string::npos);
   EXPECT_EQ(line_.sent.find("hemlig"), std::string::npos);
   EXPECT_NE(line_.sent.find("senord    : "), std::string::npos);
@@ -196,21 +200,21 @@ TEST_F(LineEditorTest, Dialogues) {
   EXPECT_EQ(YesNo("Vill du", 1, 1), 0);
   Type("p");
   EXPECT_EQ(YesNo("Flagga", 0, 0), 1);
-  const char* items[] = {"Ett", "Tv\x86", "Tre"};
+  const char* items[] = {"Ett", "Två"_cp437, "Tre"};
   Type("0\r4\r2\r");
   EXPECT_EQ(ChooseItem(items, 0, "Val "), 1);
   Type("\r");
   EXPECT_EQ(ChooseItem(items, 2, "Val "), 2);
   line_.sent.clear();
   Type("\x19\r\x19" "11\r\x19" "7\r");  // empty, too high, then good
-  EXPECT_EQ(EditInt(5, 1, 10, "Privniv\x86 : "), 7u);
+  EXPECT_EQ(EditInt(5, 1, 10, "Privnivå : "_cp437), 7u);
   EXPECT_NE(line_.sent.find("mellan 1 och 10."), std::string::npos);
   EXPECT_EQ(EditInt(12, 1, 10, "x"), 12u);  // outside the bounds: returned as it is
   Type("\r");
-  EXPECT_EQ(AskNumber("V\x84lj 1-%d : ", 9), -1);
+  EXPECT_EQ(AskNumber("Välj 1-%d : "_cp437, 9), -1);
   Type("42\r");
   line_.sent.clear();
-  EXPECT_EQ(AskNumber("V\x84lj 1-%d : ", 9), 42);
+  EXPECT_EQ(AskNumber("Välj 1-%d : "_cp437, 9), 42);
   EXPECT_NE(line_.sent.find("lj 1-9 : "), std::string::npos);
 }
 

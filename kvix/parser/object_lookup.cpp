@@ -15,8 +15,12 @@
 #include "kvix/text/number_reading.h"
 #include "kvix/text/text_case.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::parser {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 namespace term = kvix::terminal;
@@ -55,7 +59,7 @@ bool NumberInKinds(int number, unsigned kinds) {
 }
 
 void ShowBadNumber(unsigned kinds) {
-  term::OutErrPrintf("%s", (kinds & kObjUser) ? "Ogiltigt anv\x84ndarnummer." : "Ogiltigt m\x94tesnummer.");
+  term::OutErrPrintf("%s", (kinds & kObjUser) ? "Ogiltigt användarnummer."_cp437 : "Ogiltigt mötesnummer."_cp437);
   term::OutNewline();
 }
 
@@ -63,10 +67,10 @@ void ShowNoMatch(unsigned kinds) {
   if (kinds & kObjUser) {
     const int saved = term::CurrentColour();
     term::SetColour(term::kSlotError);
-    term::OutStr((kinds & (kObjMailbox | kObjConference)) ? "Ok\x84nd anv\x84ndare/m\x94te." : "Ok\x84nd anv\x84ndare.");
+    term::OutStr((kinds & (kObjMailbox | kObjConference)) ? "Okänd användare/möte."_cp437 : "Okänd användare."_cp437);
     term::SetColour(saved);
   } else {
-    term::OutErrPrintf("Ok\x84nt m\x94te.");
+    term::OutErrPrintf("%s", "Okänt möte."_cp437);
   }
   term::OutNewline();
 }
@@ -80,7 +84,7 @@ std::string DisplayName(std::uint16_t number) {
 std::vector<std::uint16_t> NameMatches(std::string_view text, unsigned kinds) {
   std::vector<std::uint16_t> found;
   const std::uint16_t me = board::CurrentUser().number;
-  if ((kinds & kObjMailbox) && me != 0 && StrMatch("brevl\x86" "dan", text)) found.push_back(me);
+  if ((kinds & kObjMailbox) && me != 0 && StrMatch("brevlådan"_cp437, text)) found.push_back(me);
   if (kinds & kObjUser)
     for (std::uint16_t n = 1; n <= TopUser() && n <= common::kLastUser; ++n)
       if (Matchable(n) && StrMatch(Names().Name(n), text)) found.push_back(n);
@@ -101,7 +105,7 @@ int AskWhich(const std::vector<std::uint16_t>& found, std::string& retry) {
   while (true) {
     std::string reply;
     Getln(reply, common::kMaxNameLength, "crP",
-          {std::string_view(Format("\nFlertydigt. V\x84lj 1-%zu eller ge %s: ", shown, "nytt namn"))});
+          {std::string_view(Format("\nFlertydigt. Välj 1-%zu eller ge %s: "_cp437, shown, "nytt namn"))});
     if (reply.empty()) return kObjGaveUp;
     if (!StartsWithDigit(reply)) {
       term::OutNewline();
@@ -167,7 +171,7 @@ int CheckNewName(std::string_view name, std::uint16_t ignoreNumber) {
   if (name.size() < 2 || !text::AllInClass(name, kNameClass)) return -1;
   if (StartsWithDigit(name) || name[0] == '(') return -1;
   if (text::StrICmp(name, "ny") == 0) return -1;
-  for (std::string_view reserved : {std::string_view("brevl\x86" "dan"), std::string_view("sysop")})
+  for (std::string_view reserved : {std::string_view("brevlådan"_cp437), std::string_view("sysop")})
     if (StrMatch(reserved, name) || StrMatch(name, reserved)) return -2;
   for (std::uint16_t n = 1; n <= common::kLastNumber; ++n) {
     if (n == ignoreNumber) continue;

@@ -10,7 +10,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/console/cp437_literal.h"
+
 namespace kvix::parser {
+
+using platform::cp437_literals::operator""_cp437;
 
 // Object kinds, combinable.
 inline constexpr unsigned kObjUser = 0x01;
@@ -40,6 +44,6 @@ int CheckNewName(std::string_view name, std::uint16_t ignoreNumber);
 
 // The character class of user and conference names and real names.
 inline constexpr std::string_view kNameClass =
-    " A-Za-z0-9\x8f\x8e\x99\x86\x84\x94\x90\x82\x9a\x81/()+&<>_':;!=.-";
+    " A-Za-z0-9ÅÄÖåäöÉéÜü/()+&<>_':;!=.-"_cp437;
 
 }  // namespace kvix::parser

@@ -1,30 +1,34 @@
 // kvix/parser/user_flag_names.cpp
 #include "kvix/parser/user_flag_names.h"
 
+#include "platform/console/cp437_literal.h"
+
 namespace kvix::parser {
 
+using namespace platform::cp437_literals;
+
 const std::array<UserFlagName, common::kUserFlagCount> kUserFlagNames = {{
-    {"Anv\x84ndarnummer (efter namn)", "anv\x84ndarnummer"},  // bit 0
-    {"M\x94tesnummer (efter m\x94te)", "m\x94tesnummer"},  // bit 1
-    {"(Anv\x84nd) fullsk\x84rmseditor", "fullsk\x84rmseditor"},  // bit 2
+    {"Användarnummer (efter namn)"_cp437, "användarnummer"_cp437},  // bit 0
+    {"Mötesnummer (efter möte)"_cp437, "mötesnummer"_cp437},  // bit 1
+    {"(Använd) fullskärmseditor"_cp437, "fullskärmseditor"_cp437},  // bit 2
     {"Korta (texthuvuden)", "korta"},  // bit 3
     {"(Visa) fidonetinformation", "fidonetinformation"},  // bit 4
     {"(Visa) SEEN-BY (rader)", "seen-by"},  // bit 5
-    {"(Jag \x84r) expert (p\x86 KOMsystem)", "expert"},  // bit 6
-    {"(Jag \x84r) seri\x94s (anv\x84ndare)", "seri\x94s"},  // bit 7
+    {"(Jag är) expert (på KOMsystem)"_cp437, "expert"},  // bit 6
+    {"(Jag är) seriös (användare)"_cp437, "seriös"_cp437},  // bit 7
     {"(Lista) nyheter (vid inloggning)", "nyheter"},  // bit 8
     {"(Lista) senaste (vid inloggning)", "senaste"},  // bit 9
     {"(Visa datum i) ISO(-format)", "iso"},  // bit 10
     {"Skyddad (status)", "skyddad"},  // bit 11
-    {"Streckrad (under \x84rende)", "streckrad"},  // bit 12
+    {"Streckrad (under ärende)"_cp437, "streckrad"},  // bit 12
     {"(Visa) bulletin (vid inloggning)", "bulletin"},  // bit 13
-    {"Rensa (sk\x84rmen f\x94re inl\x84gg)", "rensa"},  // bit 14
-    {"Nollst\x84ll l\x84sta (texter vid utloggning)", "nollst\x84ll l\x84sta"},  // bit 15
-    {"(Visa) ol\x84sta (texter vid prompten)", "ol\x84sta"},  // bit 16
-    {"(Lista m\x94ten i) nummerordning", "nummerordning"},  // bit 17
-    {"(Anv\x84nd) radeditor (i lokala m\x94ten)", "radeditor"},  // bit 18
+    {"Rensa (skärmen före inlägg)"_cp437, "rensa"},  // bit 14
+    {"Nollställ lästa (texter vid utloggning)"_cp437, "nollställ lästa"_cp437},  // bit 15
+    {"(Visa) olästa (texter vid prompten)"_cp437, "olästa"_cp437},  // bit 16
+    {"(Lista möten i) nummerordning"_cp437, "nummerordning"},  // bit 17
+    {"(Använd) radeditor (i lokala möten)"_cp437, "radeditor"},  // bit 18
     {"(Visa) lapp (vid brev)", "lapp"},  // bit 19
-    {"(Visa) nyskapade (m\x94ten vid inloggning)", "nyskapade"},  // bit 20
+    {"(Visa) nyskapade (möten vid inloggning)"_cp437, "nyskapade"},  // bit 20
     {"(Citera med) initialer", "initialer"},  // bit 21
 }};
 

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "common/charset_tables.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::terminal {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,7 +37,7 @@ class CharTablesTest : public ::testing::Test {
 TEST_F(CharTablesTest, SwedishLettersSurviveTheRoundTripInEverySet) {
   struct Case { std::uint8_t set; std::string sent; };
   for (const auto& [set, sent] : {Case{kCharsetAscii, "}{|][\\`@~^"},
-                                  {kCharsetIbm, "\x86\x84\x94\x8F\x8E\x99\x82\x90\x81\x9A"},
+                                  {kCharsetIbm, "åäöÅÄÖéÉüÜ"_cp437},
                                   {kCharsetIsoLatin, "\xE5\xE4\xF6\xC5\xC4\xD6\xE9\xC9\xFC\xDC"}}) {
     SCOPED_TRACE(kCharsetNames[set]);
     SetCharset(tables, set);
@@ -120,8 +124,8 @@ TEST_F(CharTablesTest, BuildInTableWithoutSevenBitKeepsTheBrackets) {
 
 TEST(SwedishFrom7BitTest, ConvertsAndCutsAtTheFirstDroppedByte) {
   struct Case { std::string in; std::string out; };
-  for (const auto& [in, out] : {Case{"l{sa", "l\x84sa"}, {"{ndra m|te", "\x84ndra m\x94te"},
-                                {"ab\tcd", "ab"}, {"]R", "\x8FR"}, {"", ""}, {"x\xE4y", "x\x84y"}}) {
+  for (const auto& [in, out] : {Case{"l{sa", "läsa"_cp437}, {"{ndra m|te", "ändra möte"_cp437},
+                                {"ab\tcd", "ab"}, {"]R", "ÅR"_cp437}, {"", ""}, {"x\xE4y", "xäy"_cp437}}) {
     SCOPED_TRACE(in);
     std::string s = in;
     SwedishFrom7Bit(s);
@@ -130,15 +134,15 @@ TEST(SwedishFrom7BitTest, ConvertsAndCutsAtTheFirstDroppedByte) {
 }
 
 TEST(CaseCompareTest, UsesTheCaseTablesForSwedishLetters) {
-  EXPECT_TRUE(EqualsIgnoreCase("\x8E" "NDRA", "\x84ndra"));  // ÄNDRA / ändra
-  EXPECT_TRUE(EqualsIgnoreCase("M\x99TE", "m\x94te"));
+  EXPECT_TRUE(EqualsIgnoreCase("ÄNDRA"_cp437, "ändra"_cp437));  // ÄNDRA / ändra
+  EXPECT_TRUE(EqualsIgnoreCase("MÖTE"_cp437, "möte"_cp437));
   EXPECT_FALSE(EqualsIgnoreCase("ab", "abc"));
-  EXPECT_TRUE(StartsWithIgnoreCase("L\x8E" "SA", "l\x84"));
-  EXPECT_FALSE(StartsWithIgnoreCase("l", "l\x84"));
+  EXPECT_TRUE(StartsWithIgnoreCase("LÄSA"_cp437, "lä"_cp437));
+  EXPECT_FALSE(StartsWithIgnoreCase("l", "lä"_cp437));
   EXPECT_LT(CompareIgnoreCase("abc", "ABD"), 0);
-  EXPECT_GT(CompareIgnoreCase("\x84", "z"), 0);  // unsigned: ä sorts after z
+  EXPECT_GT(CompareIgnoreCase("ä"_cp437, "z"), 0);  // unsigned: ä sorts after z
   EXPECT_EQ(CompareIgnoreCase("Abc", "aBC"), 0);
-  EXPECT_EQ(LowerCase("\x8F\x8E\x99\x90\x9A" "AZ"), "\x86\x84\x94\x82\x81" "az");
+  EXPECT_EQ(LowerCase("ÅÄÖÉÜAZ"_cp437), "åäöéüaz"_cp437);
   EXPECT_EQ(ToUpper(0x86), 0x8F);
   EXPECT_EQ(ToLower('{'), '{');
 }

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "kvix/terminal/recording_sinks_test_support.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::terminal {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 using testing::RecordingConsole;
@@ -72,9 +76,9 @@ TEST_F(OutputTest, NewlinesBecomeCrLfOnBothSides) {
 TEST_F(OutputTest, LineGetsOutTableWhileConsoleGetsCp437) {
   tables.outTable[0x84] = '{';
   tables.outTable[0x9B] = 0x0B;  // a set that maps a character onto a control code
-  out.OutStr("l\x84sa \x9B!");
+  out.OutStr("läsa ¢!"_cp437);
   EXPECT_EQ(TakeSent(), "l{sa \x0B!");
-  EXPECT_EQ(console.shown, "l\x84sa \x9B!");
+  EXPECT_EQ(console.shown, "läsa ¢!"_cp437);
 }
 
 TEST_F(OutputTest, PrintfReturnsCountAndCutsAt511) {

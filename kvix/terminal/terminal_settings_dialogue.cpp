@@ -1,11 +1,20 @@
 // kvix/terminal/terminal_settings_dialogue.cpp: the terminal settings menu.
-// Texts are CP437: \x84 "ä", \x94 "ö", \x86 "å", \x8E "Ä", \x8F "Å", \x99 "Ö".
+// The menu is shown again after every choice; an answer that is no number
+// ends it.
+// The character set samples go out through each set in turn, so the caller
+// sees which set shows the letters; the session's own set is back in force
+// before the caller chooses.
 #include "kvix/terminal/terminal_settings_dialogue.h"
 
 #include <algorithm>
 #include <span>
 
+#include "platform/console/cp437_literal.h"
+
 namespace kvix::terminal {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 constexpr std::uint8_t kDirtyRecord = 0x01;
@@ -18,11 +27,11 @@ void ShowMenu(Output& out, const TerminalSettingsEdit& edit) {
   const TerminalSettings& s = edit.settings;
   out.ClearScreen();
   out.SetColour(kSlotNormal);
-  out.OutPrintf("Terminalinst\x84llningar f\x94r %.*s\n\n", static_cast<int>(edit.userName.size()),
+  out.OutPrintf("Terminalinställningar för %.*s\n\n"_cp437, static_cast<int>(edit.userName.size()),
                 edit.userName.data());
   out.OutHiPrintf(kSlotPrompt, kSlotValue, " 1) Terminaltyp            : ~%s~\n",
                   kTermTypeNames[static_cast<std::size_t>(TermTypeOf(s))]);
-  out.OutHiPrintf(kSlotPrompt, kSlotValue, "    F\x84rger                 : ~%s~\n",
+  out.OutHiPrintf(kSlotPrompt, kSlotValue, "    Färger                 : ~%s~\n"_cp437,
                   YesOrNo(s.TermFlags & kTermColours));
   out.OutHiPrintf(kSlotPrompt, kSlotValue, "    Attribut               : ~%s~\n",
                   YesOrNo(s.TermFlags & kTermAttributes));
@@ -30,7 +39,7 @@ void ShowMenu(Output& out, const TerminalSettingsEdit& edit) {
                   YesOrNo(!(s.TermFlags & kTermDelNotBackspace)));
   out.OutHiPrintf(kSlotPrompt, kSlotValue, " 3) Teckenset              : ~%s~\n",
                   kCharsetNames[static_cast<std::size_t>(Clamped(s.Charset, kCharsetCount))]);
-  out.OutHiPrintf(kSlotPrompt, kSlotValue, " 4) Sk\x84rmh\x94jd              : ~%d~ rader\n",
+  out.OutHiPrintf(kSlotPrompt, kSlotValue, " 4) Skärmhöjd              : ~%d~ rader\n"_cp437,
                   s.ScreenLines);
   out.OutHiPrintf(kSlotPrompt, kSlotValue, " 5) Inaktivitetsutloggning : ~%d~ minuter\n",
                   s.IdleMinutes);
@@ -45,7 +54,7 @@ void ChooseTermType(TerminalInput& in, TerminalSettings& s) {
   const auto chosen = static_cast<TermType>(type);
   if (chosen == TermType::kTty) return;
   if ((chosen == TermType::kAnsiBbs || chosen == TermType::kAvatar0) &&
-      in.YesNo("F\x84rger   ", hadColours, 1) != 0) {
+      in.YesNo("Färger   "_cp437, hadColours, 1) != 0) {
     s.TermFlags |= kTermColours;
     return;
   }
@@ -55,13 +64,13 @@ void ChooseTermType(TerminalInput& in, TerminalSettings& s) {
 void ChooseCharset(Output& out, TerminalInput& in, TerminalSettingsEdit& edit) {
   CharTables& tables = out.Tables();
   const std::uint8_t sessionSet = tables.currentCharset;
-  out.OutStr("V\x84lj ett av nedanst\x86" "ende teckenset:\n\n");
+  out.OutStr("Välj ett av nedanstående teckenset:\n\n"_cp437);
   SetCharset(tables, kCharsetAscii);
-  out.OutStr("1. ASCII     - \x8F\x8E\x99\x86\x84\x94\n");
+  out.OutStr("1. ASCII     - ÅÄÖåäö\n"_cp437);
   SetCharset(tables, kCharsetIbm);
-  out.OutStr("2. IBM       - \x8F\x8E\x99\x86\x84\x94\n");
+  out.OutStr("2. IBM       - ÅÄÖåäö\n"_cp437);
   SetCharset(tables, kCharsetIsoLatin);
-  out.OutStr("3. ISO Latin - \x8F\x8E\x99\x86\x84\x94\n\n");
+  out.OutStr("3. ISO Latin - ÅÄÖåäö\n\n"_cp437);
   SetCharset(tables, sessionSet);
   const std::span<const char* const> offered(kCharsetNames.data(), 3);
   const int set = in.ChooseItem(offered, Clamped(edit.settings.Charset, 3), "Teckenset ");
@@ -70,7 +79,7 @@ void ChooseCharset(Output& out, TerminalInput& in, TerminalSettingsEdit& edit) {
 }
 
 void ChooseScreenHeight(Output& out, TerminalInput& in, TerminalSettingsEdit& edit) {
-  const unsigned lines = in.EditInt(edit.settings.ScreenLines, 0, 234, "Sk\x84rmh\x94jd: ");
+  const unsigned lines = in.EditInt(edit.settings.ScreenLines, 0, 234, "Skärmhöjd: "_cp437);
   if (lines >= 1 && lines <= 9) return;  // too few to page by: the old height stays
   edit.settings.ScreenLines = static_cast<std::uint8_t>(std::min(lines, 234u));
   if (!edit.isSessionUser || !out.HasLine()) return;
@@ -85,7 +94,7 @@ void EditTerminalSettings(Output& output, TerminalInput& input, TerminalSettings
     ShowMenu(output, edit);
     output.SetColour(kSlotNormal);
     output.OutChar('\n');
-    const int choice = input.AskNumber("V\x84lj 1-5 : ", 0);
+    const int choice = input.AskNumber("Välj 1-5 : "_cp437, 0);
     if (choice < 0) return;
     edit.userDirty |= kDirtyRecord;
     TerminalSettings& s = edit.settings;

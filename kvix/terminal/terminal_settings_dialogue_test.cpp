@@ -7,8 +7,12 @@
 
 #include "common/charset_tables.h"
 #include "kvix/terminal/recording_sinks_test_support.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::terminal {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,17 +61,17 @@ TEST_F(TerminalSettingsDialogueTest, MenuShowsTheSettingsInPromptAndValueColours
   Run(true);  // no choice: the dialogue ends at once
   EXPECT_EQ(userDirty, 0);
   const std::string& shown = console.shown;
-  for (const char* part : {"Terminalinst\x84llningar f\x94r Kalle Anka\r\n\r\n",
+  for (const char* part : {"Terminalinställningar för Kalle Anka\r\n\r\n"_cp437,
                            " 1) Terminaltyp            : ANSI-BBS\r\n",
-                           "    F\x84rger                 : Ja\r\n",
+                           "    Färger                 : Ja\r\n"_cp437,
                            "    Attribut               : Nej\r\n",
                            " 2) DEL = BS               : Ja\r\n",
                            " 3) Teckenset              : IBM\r\n",
-                           " 4) Sk\x84rmh\x94jd              : 24 rader\r\n",
+                           " 4) Skärmhöjd              : 24 rader\r\n"_cp437,
                            " 5) Inaktivitetsutloggning : 10 minuter\r\n"}) {
     EXPECT_NE(shown.find(part), std::string::npos) << part;
   }
-  EXPECT_EQ(input.questions, (std::vector<std::string>{"V\x84lj 1-5 : "}));
+  EXPECT_EQ(input.questions, (std::vector<std::string>{"Välj 1-5 : "_cp437}));
   EXPECT_EQ(out.CurrentColour(), kSlotNormal);
 }
 
@@ -78,7 +82,7 @@ TEST_F(TerminalSettingsDialogueTest, TerminalTypeDecidesWhichQuestionsComeAndThe
     std::uint8_t flags;
     std::vector<std::string> asked;
   };
-  const std::string colours = "F\x84rger   ";
+  const std::string colours = "Färger   "_cp437;
   for (const auto& [chosen, yesNo, flags, asked] : std::vector<Case>{
            {TermType::kTty, {}, 0, {}},
            {TermType::kAnsiBbs, {1}, kTermColours, {colours}},
@@ -93,9 +97,9 @@ TEST_F(TerminalSettingsDialogueTest, TerminalTypeDecidesWhichQuestionsComeAndThe
     Run(true);
     EXPECT_EQ(settings.TermType, static_cast<std::uint8_t>(chosen));
     EXPECT_EQ(settings.TermFlags, flags | kTermDelNotBackspace);
-    std::vector<std::string> expected{"V\x84lj 1-5 : ", "Terminaltyp "};
+    std::vector<std::string> expected{"Välj 1-5 : "_cp437, "Terminaltyp "};
     expected.insert(expected.end(), asked.begin(), asked.end());
-    expected.push_back("V\x84lj 1-5 : ");
+    expected.push_back("Välj 1-5 : "_cp437);
     EXPECT_EQ(input.questions, expected);
     EXPECT_EQ(out.Terminal().TermType, settings.TermType) << "the session follows at once";
     EXPECT_EQ(userDirty & 1, 1);
@@ -130,9 +134,9 @@ TEST_F(TerminalSettingsDialogueTest, CharsetSamplesShowTheLettersAsEachSetSendsT
   input.answers = {3, kCharsetIsoLatin};
   Run(true);
   const std::string& sent = line.sent;
-  for (const char* sample : {"V\x84lj ett av nedanst\x86" "ende teckenset:\r\n\r\n",
+  for (const char* sample : {"Välj ett av nedanstående teckenset:\r\n\r\n"_cp437,
                              "1. ASCII     - ][\\}{|\r\n",
-                             "2. IBM       - \x8F\x8E\x99\x86\x84\x94\r\n",
+                             "2. IBM       - ÅÄÖåäö\r\n"_cp437,
                              "3. ISO Latin - \xC5\xC4\xD6\xE5\xE4\xF6\r\n\r\n"}) {
     EXPECT_NE(sent.find(sample), std::string::npos) << sample;
   }
@@ -147,7 +151,7 @@ TEST_F(TerminalSettingsDialogueTest, DelToggleIdleTimeAndOffMenuNumbers) {
   Run(true);
   EXPECT_EQ(settings.TermFlags, kTermColours | kTermDelNotBackspace);
   EXPECT_EQ(settings.IdleMinutes, 45);
-  EXPECT_EQ(input.questions.back(), "V\x84lj 1-5 : ");
+  EXPECT_EQ(input.questions.back(), "Välj 1-5 : "_cp437);
   EXPECT_EQ(input.questions.size(), 6u);  // five menu prompts and one time-out prompt
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/console/bios_keys.h"
 #include "platform/console/board_windows.h"
+#include "platform/console/cp437_literal.h"
 
 namespace platform {
 namespace {
@@ -123,7 +124,7 @@ TEST_F(PtyConsoleTest, KeysAreDecodedAndTheTerminalIsGivenBack) {
 
     ASSERT_TRUE(StartBoardWindows(console.windows(), console.rows(), 0x07, 0x70));
     Drawn();
-    console.windows().PutString("\x8F" "ke");
+    console.windows().PutString("Åke"_cp437);
     EXPECT_NE(Drawn().find("\xC3\x85ke"), std::string::npos) << "CP437 shown as UTF-8 at once";
 
     console.Suspend();

@@ -1,6 +1,8 @@
 // platform/console/status_line.cpp: drawing the status line's fields.
 #include "platform/console/status_line.h"
 
+#include "platform/console/cp437_literal.h"
+
 namespace platform {
 namespace {
 
@@ -29,7 +31,7 @@ void DrawStatusLine(WindowLayer& windows, int statusSlot, std::uint16_t fields,
   if (!windows.Activate(statusSlot)) return;
   const std::uint8_t attr = windows.Attr();
   if (fields & kStatusClear) windows.Clear();
-  if (fields & kStatusLoggingIn) windows.PrintAt(1, 1, attr, "\r N\x86gon loggar in.");
+  if (fields & kStatusLoggingIn) windows.PrintAt(1, 1, attr, "\r Någon loggar in."_cp437);
   if (fields & kStatusName) {
     const std::uint8_t nameAttr = values.nameBlinking ? static_cast<std::uint8_t>(attr | kBlink) : attr;
     windows.PrintAt(1, 1, nameAttr, "\r %-35s", values.userName.c_str());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console/board_windows.h"
+#include "platform/console/cp437_literal.h"
 
 namespace platform {
 namespace {
@@ -32,7 +33,7 @@ std::string Padded(std::initializer_list<std::pair<int, std::string_view>> field
 TEST_F(StatusLineTest, LoginAndSessionLines) {
   values.lineSpeed = 2400;
   Draw(kStatusLoginFields);
-  EXPECT_EQ(Line(), Padded({{1, " N\x86gon loggar in."}, {51, "Baud: 2400"}}));
+  EXPECT_EQ(Line(), Padded({{1, " Någon loggar in."_cp437}, {51, "Baud: 2400"}}));
 
   values.userName = "Anna Andersson";
   values.level = 5;
