@@ -15,9 +15,13 @@
 #include "common/text_store.h"
 #include "common/user_store.h"
 #include "kvix/admin/password.h"
+#include "platform/console/cp437_literal.h"
 #include "platform/process/run_program.h"
 
 namespace bench {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -111,13 +115,13 @@ void WriteTexts(common::SystemRecord& system, common::Git& git, common::NameTabl
     auto author = static_cast<std::uint16_t>(1 + (i * 7) % kUsers);
     if (author == kBenchUser) author = 3;
     h.Author = author;
-    h.Subject = "Inl\x84gg nummer " + std::to_string(i + 1);
+    h.Subject = "Inlägg nummer "_cp437 + std::to_string(i + 1);
     if (i >= kConferences && i % 4 == 1) h.Parent = static_cast<std::uint16_t>(i - kConferences);
     std::vector<std::uint16_t> receivers{ConfOf(i)};
     if (i % 3000 == 11) receivers = {kBenchUser};
     else if (i % 50 == 7) receivers.push_back(ConfOf(i + 1));
-    const std::string body = "Hej alla!\r\rDet h\x84r \x84r text " + std::to_string(i + 1) +
-                             ", skriven f\x94r att fylla basen.\rDen har n\x86gra rader.\r\r/" +
+    const std::string body = "Hej alla!\r\rDet här är text "_cp437 + std::to_string(i + 1) +
+                             ", skriven för att fylla basen.\rDen har några rader.\r\r/"_cp437 +
                              std::to_string(author) + "\r";
     const std::uint32_t global =
         texts.AddText(h, receivers, [&](common::BodyAppender& out) { return out.Append(body); });

@@ -30,8 +30,11 @@
 
 #include "benchmarks/session/bench_call.h"
 #include "benchmarks/session/bench_store.h"
+#include "platform/console/cp437_literal.h"
 
 namespace {
+
+using namespace platform::cp437_literals;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -42,12 +45,12 @@ fs::path Bin(const char* name) { return fs::path(BBS_BINARY_DIR) / "bin" / name;
 constexpr char kNamePrompt[] = "Anv{ndarnamn: ";
 constexpr char kPasswordPrompt[] = "L|senord    : ";
 constexpr char kListNews[] = "lista nyheter";
-constexpr char kNextConference[] = "n\x84sta m\x94te";
+constexpr const char* kNextConference = "nästa möte"_cp437;
 // The news list's last line for the built store: its unread texts and the
 // conferences (and mailbox) that have any, counted from the builder's rules.
+constexpr const char* kNewsTotal = "Totalt 22262 texter i 135 möten."_cp437;
 constexpr double kLoginTargetMs = 20;
 constexpr double kCommandTargetMs = 5;
-constexpr char kNewsTotal[] = "Totalt 22262 texter i 135 m\x94ten.";
 
 // One scratch copy of the cached store with lined serving it, for the run.
 class Board {

@@ -76,7 +76,7 @@ def packet_header():
     return bytes(h)
 
 
-LINE = "Detta \xe4r en rad med lite text i, p\xe5 svenska och s\xe5 vidare.\r"
+LINE = "Detta är en rad med lite text i, på svenska och så vidare.\r"
 
 
 def message(i):

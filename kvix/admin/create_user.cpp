@@ -20,9 +20,13 @@
 #include "kvix/board/quit.h"
 #include "kvix/text/std_message.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 #include "platform/time/clock.h"
 
 namespace kvix::admin {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 namespace term = kvix::terminal;
@@ -49,10 +53,10 @@ std::optional<std::string> NewName(int mode, std::uint16_t number) {
 bool AskRealNameThrice(std::string& realName) {
   for (int empty = 1; AskRealName(realName) != 0; ++empty) {
     if (empty == kRealNameTries) {
-      term::OutErrPrintf("\nF\x94r m\x86nga felaktiga f\x94rs\x94k.\n");
+      term::OutErrPrintf("\nFör många felaktiga försök.\n"_cp437);
       return false;
     }
-    term::OutErrPrintf("\nDu m\x86ste ange ditt riktiga namn.\n\n");
+    term::OutErrPrintf("\nDu måste ange ditt riktiga namn.\n\n"_cp437);
   }
   return true;
 }
@@ -63,7 +67,7 @@ void SaveNewUser(int mode, std::uint16_t number, const std::string& name, common
   board::Board().names.SetName(number, name);
   common::SaveUser(number, user, /*release=*/mode == kCreateByCommand);
   common::CountNewUser(board::Board().system.record, number);
-  term::OutPrintf("\rAnv\x84ndare %s skapad.\n", text::NameOf(number, 0, true, "").c_str());
+  term::OutPrintf("\rAnvändare %s skapad.\n"_cp437, text::NameOf(number, 0, true, "").c_str());
   board::Log(board::kLogUser, "New user %s created\r\n", name.c_str());
 }
 

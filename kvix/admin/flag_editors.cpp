@@ -12,8 +12,12 @@
 #include "kvix/board/current_user.h"
 #include "kvix/text/display_name.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::admin {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 namespace term = kvix::terminal;
@@ -26,13 +30,13 @@ struct PrivilegeEntry {
 
 // In the order the menu shows them.
 constexpr std::array<PrivilegeEntry, 7> kPrivilegeMenu{{
-    {1, 9, "R\x84tt att ropa p\x86 Sysop"},
-    {6, 9, "R\x84tt att skapa lokala m\x94ten"},
-    {0, 9, "R\x84tt att skapa echom\x94te"},
-    {2, 10, "R\x84tt att st\x94ra Sysop"},
-    {3, 9, "R\x84tt att skriva n\x84tbrev"},
-    {4, 9, "R\x84tt att skriva crash mail"},
-    {5, 9, "R\x84tt att g\x94ra file request / file attach"},
+    {1, 9, "Rätt att ropa på Sysop"_cp437},
+    {6, 9, "Rätt att skapa lokala möten"_cp437},
+    {0, 9, "Rätt att skapa echomöte"_cp437},
+    {2, 10, "Rätt att störa Sysop"_cp437},
+    {3, 9, "Rätt att skriva nätbrev"_cp437},
+    {4, 9, "Rätt att skriva crash mail"_cp437},
+    {5, 9, "Rätt att göra file request / file attach"_cp437},
 }};
 
 constexpr std::array<std::uint16_t, 9> kSystemFlagMenu{
@@ -64,7 +68,7 @@ void NumberedMenu(int count, Show show, Toggle toggle) {
     term::ClearScreen();
     show();
     term::OutNewline();
-    const int choice = parser::AskNumber("V\x84lj 1-%d : ", count);
+    const int choice = parser::AskNumber("Välj 1-%d : "_cp437, count);
     if (choice < 0) return;
     if (choice >= 1 && choice <= count) toggle(choice - 1);
   }
@@ -88,7 +92,7 @@ void EditPrivileges(std::uint16_t number, common::User& user) {
   NumberedMenu(
       static_cast<int>(kPrivilegeMenu.size()),
       [&] {
-        term::OutPrintf("Privilegier f\x94r %s\n\n", name.c_str());
+        term::OutPrintf("Privilegier för %s\n\n"_cp437, name.c_str());
         for (std::size_t i = 0; i < kPrivilegeMenu.size(); ++i) {
           const PrivilegeEntry& p = kPrivilegeMenu[i];
           ShowMenuLine(static_cast<int>(i + 1), (user.record.Privileges >> p.bit) & 1u, p.name);

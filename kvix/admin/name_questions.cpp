@@ -7,8 +7,12 @@
 #include "kvix/board/board_data.h"
 #include "kvix/text/std_message.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::admin {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 constexpr int kNameNotUnique = 6;
@@ -16,7 +20,7 @@ constexpr int kNameNotUnique = 6;
 }  // namespace
 
 int AskName(bool save, std::uint16_t number, std::string& name) {
-  const std::string_view prompt = number >= common::kFirstConf ? "M\x94tesnamn: " : "Namn: ";
+  const std::string_view prompt = number >= common::kFirstConf ? "Mötesnamn: "_cp437 : "Namn: ";
   while (true) {
     std::string reply = name;
     parser::Getln(reply, common::kMaxNameLength, "prv", {prompt, parser::kNameClass});

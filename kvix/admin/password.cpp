@@ -11,8 +11,12 @@
 #include "kvix/text/char_class.h"
 #include "kvix/board/current_user.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::admin {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 namespace term = kvix::terminal;
@@ -69,11 +73,11 @@ bool ValidNewPassword(std::string_view typed) {
 
 bool AskOldPassword(std::string_view stored, std::uint16_t user) {
   PasswordBuffer old;
-  ReadPassword(old, kTypedPasswordLimit, "Gammalt l\x94senord: ");
+  ReadPassword(old, kTypedPasswordLimit, "Gammalt lösenord: "_cp437);
   if (old.text.empty()) return false;
   term::OutNewline();
   if (CheckPassword(stored, old.text, user)) return true;
-  term::OutErrPrintf("Fel l\x94sen.\n");
+  term::OutErrPrintf("Fel lösen.\n"_cp437);
   return false;
 }
 
@@ -108,13 +112,13 @@ bool CheckPassword(std::string_view stored, std::string& typed, std::uint16_t us
 
 bool ChangePassword(std::string& stored, std::uint16_t user, bool askOld) {
   if (askOld && !stored.empty() && !AskOldPassword(stored, user)) return false;
-  term::OutLine("Ange \x94nskat l\x94senord.  Det m\x86ste vara 4-8 tecken och f\x86r bara inneh\x86lla\n"
-                "a-z A-Z 0-9 '.' och '/'.\n");
+  term::OutLine("Ange önskat lösenord.  Det måste vara 4-8 tecken och får bara innehålla\n"_cp437
+                "a-z A-Z 0-9 '.' och '/'.\n"_cp437);
   PasswordBuffer fresh;
-  ReadPassword(fresh, kNewPasswordInput, "\x99nskat l\x94senord: ");
+  ReadPassword(fresh, kNewPasswordInput, "Önskat lösenord: "_cp437);
   if (!ValidNewPassword(fresh.text)) {
     parser::WipeText(fresh.text);
-    term::OutErrPrintf("\nOgiltigt l\x94senord.\n");
+    term::OutErrPrintf("\nOgiltigt lösenord.\n"_cp437);
     return false;
   }
   const bool removing = fresh.text.empty();

@@ -5,8 +5,12 @@
 
 #include "kvix/parser/line_editor.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::admin {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 namespace term = kvix::terminal;
@@ -46,13 +50,13 @@ std::optional<std::array<std::uint8_t, 3>> ReadBirthday(std::string_view text) {
 bool AskBirthday(std::array<std::uint8_t, 3>& birthday, std::string_view introduction) {
   std::string reply = BirthdayText(birthday);
   term::OutStr(introduction);
-  parser::Getln(reply, kBirthdayLength, "pr", {std::string_view("F\x94" "delsedatum : ")});
+  parser::Getln(reply, kBirthdayLength, "pr", {std::string_view("Födelsedatum : "_cp437)});
   if (reply.empty()) return true;
   if (const auto read = ReadBirthday(reply)) {
     birthday = *read;
     return true;
   }
-  term::OutErrPrintf("Felaktigt f\x94" "delsedatum.\n");
+  term::OutErrPrintf("Felaktigt födelsedatum.\n"_cp437);
   birthday = {0, 0, 0};
   return false;
 }
@@ -69,7 +73,7 @@ void EditPersonalData(common::User& user, bool withBirthday) {
   }
   term::OutNewline();
   AskLine(r.Phone, kPhoneLength, "Telefon      : ");
-  if (withBirthday) AskBirthday(r.Birthday, "\nAnge f\x94" "delsedatum med \x8f\x8fMMDD.\n\n");
+  if (withBirthday) AskBirthday(r.Birthday, "\nAnge födelsedatum med ÅÅMMDD.\n\n"_cp437);
   user.UserDirty |= common::kUserChanged;
 }
 

@@ -21,8 +21,12 @@
 #include "kvix/text/std_message.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/terminal/terminal_settings_dialogue.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::admin {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 namespace term = kvix::terminal;
@@ -36,9 +40,9 @@ std::uint16_t GitCapacity() { return board::Board().system.record.GitCapacity; }
 
 void ShowUserMenu(std::uint16_t number, const common::UserRecord& r) {
   term::ClearScreen();
-  term::OutStr("Anv\x84ndarinst\x84llningar\n\n");
+  term::OutStr("Användarinställningar\n\n"_cp437);
   const int lo = term::kSlotPrompt, hi = term::kSlotValue;
-  term::OutHiPrintf(lo, hi, " 1) Anv\x84ndarnamn          : ~%s~\n    Riktigt namn          : ~%s\n",
+  term::OutHiPrintf(lo, hi, " 1) Användarnamn          : ~%s~\n    Riktigt namn          : ~%s\n"_cp437,
                     board::Board().names.Name(number).c_str(), r.RealName.c_str());
   term::OutHiPrintf(lo, hi, " 2) Adress                : ~%s\n", r.Address1.c_str());
   for (const std::string* line : {&r.Address2, &r.Address3}) {
@@ -48,15 +52,15 @@ void ShowUserMenu(std::uint16_t number, const common::UserRecord& r) {
   }
   term::OutHiPrintf(lo, hi, "    Telefon               : ~%s\n", r.Phone.c_str());
   term::SetColour(lo);
-  term::OutStr(" 3) F\x94" "delsedatum          : ");
+  term::OutStr(" 3) Födelsedatum          : "_cp437);
   term::SetColour(hi);
   if (r.Birthday[0] != 0)
     term::OutPrintf("%02hd%02hd%02hd", static_cast<short>(r.Birthday[0]), static_cast<short>(r.Birthday[1]),
                     static_cast<short>(r.Birthday[2]));
   term::OutNewline();
-  term::OutHiPrintf(lo, hi, " 4) Privniv\x86              : ~%hd~\n", static_cast<short>(r.Level));
-  term::OutHiPrintf(lo, hi, " 5) Livsl\x84ngd             : ~%hd~ dagar\n", static_cast<short>(r.LifeDays));
-  term::OutHiPrintf(lo, hi, "%s", " 6) L\x94senord\n 7) Terminalinst\x84llningar\n 8) Flaggor\n 9) Privilegier\n\n");
+  term::OutHiPrintf(lo, hi, " 4) Privnivå              : ~%hd~\n"_cp437, static_cast<short>(r.Level));
+  term::OutHiPrintf(lo, hi, " 5) Livslängd             : ~%hd~ dagar\n"_cp437, static_cast<short>(r.LifeDays));
+  term::OutHiPrintf(lo, hi, "%s", " 6) Lösenord\n 7) Terminalinställningar\n 8) Flaggor\n 9) Privilegier\n\n"_cp437);
 }
 
 void AskNameAndRealName(std::uint16_t number, common::User& user) {
@@ -83,13 +87,13 @@ bool RunItem(int item, std::uint16_t number, common::User& user, bool isDefault,
     case 2:
       if (!isDefault) EditPersonalData(user, /*withBirthday=*/false);
       return true;
-    case 3: return AskBirthday(r.Birthday, "Ange f\x94" "delsedatum med \x8f\x8fMMDD.\n\n");
+    case 3: return AskBirthday(r.Birthday, "Ange födelsedatum med ÅÅMMDD.\n\n"_cp437);
     case 4:
-      if (!isCurrent) r.Level = static_cast<std::uint8_t>(parser::EditInt(r.Level, 1, 10, "Privniv\x86 : "));
+      if (!isCurrent) r.Level = static_cast<std::uint8_t>(parser::EditInt(r.Level, 1, 10, "Privnivå : "_cp437));
       return true;
     case 5:
-      term::OutStr("Ange livsl\x84ngd i antal dagar.  Om 0 anges s\x86 raderas aldrig anv\x84ndaren.\n\n");
-      r.LifeDays = static_cast<std::uint16_t>(parser::EditInt(r.LifeDays, 0, 365, "Livsl\x84ngd : "));
+      term::OutStr("Ange livslängd i antal dagar.  Om 0 anges så raderas aldrig användaren.\n\n"_cp437);
+      r.LifeDays = static_cast<std::uint16_t>(parser::EditInt(r.LifeDays, 0, 365, "Livslängd : "_cp437));
       return true;
     case 6:
       if (isDefault) return true;
@@ -119,16 +123,16 @@ void EditTerminal(std::uint16_t number, common::User& user, bool isCurrent) {
 void DeleteUser(std::uint16_t user) {
   common::User target = common::LoadUser(user, common::kRecordOnly, GitCapacity());
   if (user == board::CurrentUser().number) {
-    term::OutErrPrintf("Du kan inte radera en anv\x84ndare som \x84r inloggad.\n");
+    term::OutErrPrintf("Du kan inte radera en användare som är inloggad.\n"_cp437);
     return;
   }
   if (SessionLevel() < target.record.Level) {
-    term::OutErrPrintf("Du har inte r\x84tt att radera anv\x84ndaren.\n");
+    term::OutErrPrintf("Du har inte rätt att radera användaren.\n"_cp437);
     return;
   }
   const std::string shown = text::NameOf(user, 0, true, "");
-  if (parser::YesNo(parser::Format("Vill du verkligen radera anv\x84ndare %s?", shown.c_str()), 0, 1) == 0) return;
-  term::OutPrintf("\nAnv\x84ndare %s raderad.\n", shown.c_str());
+  if (parser::YesNo(parser::Format("Vill du verkligen radera användare %s?"_cp437, shown.c_str()), 0, 1) == 0) return;
+  term::OutPrintf("\nAnvändare %s raderad.\n"_cp437, shown.c_str());
   const std::string name = board::Board().names.Name(user);
   board::Log(board::kLogUser, "User %s erased\r\n", name.c_str());
   board::Board().names.SetName(user, common::ErasedName(name));
@@ -139,7 +143,7 @@ void DeleteUser(std::uint16_t user) {
 void ChangeOwnName() {
   const common::SystemRecord& system = board::Board().system.record;
   if ((system.SysFlags & common::kSysAllowRename) == 0 && SessionLevel() < kOperatorLevel) {
-    term::OutErrPrintf("Du har inte r\x84tt att \x84ndra namn.\n");
+    term::OutErrPrintf("Du har inte rätt att ändra namn.\n"_cp437);
     return;
   }
   const std::uint16_t me = board::CurrentUser().number;
@@ -164,7 +168,7 @@ void EditUser(bool defaultUser, std::optional<std::uint16_t> target) {
     ShowUserMenu(number, user.record);
     int choice = -1;
     while (true) {
-      choice = parser::AskNumber("V\x84lj 1-9 : ", 0);
+      choice = parser::AskNumber("Välj 1-9 : "_cp437, 0);
       if (choice < 0) {
         term::SetColour(term::kSlotNormal);
         if (!isCurrent) common::SaveUser(number, user, /*release=*/true);

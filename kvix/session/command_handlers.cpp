@@ -18,8 +18,12 @@
 #include "kvix/admin/password.h"
 #include "kvix/board/program_settings.h"
 #include "kvix/session/session_commands.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::session {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 constexpr std::uint8_t kOperatorLevel = 9;
@@ -81,16 +85,16 @@ void InstallCommandHandlers() {
     parser::CommandHandler handler;
   };
   static constexpr Binding kBindings[] = {
-      {"g\x86", reading::GoToConfCommand},
-      {"n\x84sta m\x94te", reading::NextConfCommand},
+      {"gå"_cp437, reading::GoToConfCommand},
+      {"nästa möte"_cp437, reading::NextConfCommand},
       {"var", reading::WhereAmICommand},
-      {"lista m\x94ten", reading::ListConfsCommand},
+      {"lista möten"_cp437, reading::ListConfsCommand},
       {"lista lokala", reading::ListConfsCommand},
-      {"lista echom\x94ten", reading::ListConfsCommand},
+      {"lista echomöten"_cp437, reading::ListConfsCommand},
       {"lista nyheter", reading::ListNewsCommand},
       {"lista kommandon", parser::ListCommandsCommand},
       {"meny", parser::MenuCommand},
-      {"lista anv\x84ndare", ListUsersCommand},
+      {"lista användare"_cp437, ListUsersCommand},
       {"lista flaggor", ListFlagsCommand},
       {"sedan sist", ListLastCommand},
       {"lista senast", ListLastCommand},
@@ -100,16 +104,16 @@ void InstallCommandHandlers() {
       {"tiden", TimeCommand},
       {"logga", LogoutCommand},
       {"sluta", LogoutCommand},
-      {"b\x94rja", LogoutCommand},
+      {"börja"_cp437, LogoutCommand},
       {"shutdown", LogoutCommand},
-      {"\x84ndra l\x94senord", ChangePasswordCommand},
-      {"radera anv\x84ndare", DeleteUserCommand},
-      {"\x84ndra namn", ChangeOwnNameCommand},
-      {"\x84ndra anv\x84ndare", EditUserCommand},
-      {"\x84ndra defaultanv\x84ndare", EditUserCommand},
-      {"\x84ndra personuppgifter", EditPersonalDataCommand},
-      {"\x84ndra systemflaggor", EditSystemFlagsCommand},
-      {"\x84ndra terminal", TerminalCommand},
+      {"ändra lösenord"_cp437, ChangePasswordCommand},
+      {"radera användare"_cp437, DeleteUserCommand},
+      {"ändra namn"_cp437, ChangeOwnNameCommand},
+      {"ändra användare"_cp437, EditUserCommand},
+      {"ändra defaultanvändare"_cp437, EditUserCommand},
+      {"ändra personuppgifter"_cp437, EditPersonalDataCommand},
+      {"ändra systemflaggor"_cp437, EditSystemFlagsCommand},
+      {"ändra terminal"_cp437, TerminalCommand},
   };
   for (const Binding& b : kBindings) {
     [[maybe_unused]] const bool found = parser::SetHandler(b.matchName, b.handler);

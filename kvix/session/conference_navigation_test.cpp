@@ -9,8 +9,12 @@
 #include "kvix/reading/default_command.h"
 #include "kvix/reading/session_store_test_support.h"
 #include "kvix/session/session_loop.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::reading {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 using testing::SessionStoreTest;
@@ -19,7 +23,7 @@ class NavigationTest : public SessionStoreTest {
  protected:
   void SetUp() override {
     SessionStoreTest::SetUp();
-    MakeConference(513, "Allm\x84nt", common::kRightsOpen, 1);
+    MakeConference(513, "Allmänt"_cp437, common::kRightsOpen, 1);
     MakeConference(514, "Datorer", common::kRightsOpen, 1);
     LogIn(kUser);
     Join(513);
@@ -40,14 +44,14 @@ TEST_F(NavigationTest, CountsFollowTheBitmapAndReturnGoesWhereTheNewsAre) {
   board::CurrentUser().user.readBits->SetRead(readOne);
 
   EXPECT_EQ(NextUnreadConf(), 514);
-  EXPECT_EQ(RowName(DefaultCommand()), "n\x84sta m\x94te");
+  EXPECT_EQ(RowName(DefaultCommand()), "nästa möte"_cp437);
   NextConf(true);
   EXPECT_EQ(board::Tables().currentConf, 514);
   EXPECT_EQ(board::Tables().counts.nMsgs[514], 2);
   EXPECT_EQ(board::Tables().counts.nRead[514], 0);
   EXPECT_NE(Seen().find("Du befinner dig i Datorer"), std::string::npos) << Seen();
   EXPECT_NE(Seen().find(" varav "), std::string::npos) << Seen();
-  EXPECT_EQ(RowName(DefaultCommand()), "n\x84sta text");
+  EXPECT_EQ(RowName(DefaultCommand()), "nästa text"_cp437);
 
   for (std::uint16_t index : *board::Tables().current.TextList) MarkRead(index, 514);
   EXPECT_EQ(board::Tables().Unread(514), 0);
@@ -65,15 +69,15 @@ TEST_F(NavigationTest, CountsFollowTheBitmapAndReturnGoesWhereTheNewsAre) {
 TEST_F(NavigationTest, NothingUnreadAnywhereSaysSoWithoutFallbackAndGoesHomeWithIt) {
   NextConf(false);
   EXPECT_EQ(board::Tables().currentConf, 0);
-  EXPECT_NE(Seen().find("Det finns inga m\x94ten med ol\x84sta texter i."), std::string::npos);
+  EXPECT_NE(Seen().find("Det finns inga möten med olästa texter i."_cp437), std::string::npos);
   NextConf(true);
   EXPECT_EQ(board::Tables().currentConf, kUser);
 }
 
 TEST_F(NavigationTest, ADeletedConferenceLeavesTheMembershipListWhenFirstCounted) {
-  board::Board().names.SetName(513, common::ErasedName("Allm\x84nt"));
+  board::Board().names.SetName(513, common::ErasedName("Allmänt"_cp437));
   ComputeCounts(513);
-  EXPECT_NE(Seen().find("Raderat m\x94te <513> tas bort ur medlemslistan..."), std::string::npos);
+  EXPECT_NE(Seen().find("Raderat möte <513> tas bort ur medlemslistan..."_cp437), std::string::npos);
   EXPECT_FALSE(common::FindMember(board::CurrentUser().user, 513));
   EXPECT_FALSE(board::Tables().counts.IsKnown(513));
 }
@@ -86,7 +90,7 @@ TEST_F(NavigationTest, AConferenceDeletedUnderTheUserSendsHimToTheMailbox) {
   ClearSeen();
   EXPECT_FALSE(session::CheckConfAccess());
   EXPECT_EQ(board::Tables().currentConf, kUser);
-  EXPECT_NE(Seen().find("Du har inte r\x84tt att vara medlem i detta m\x94te, uttr\x84""der."), std::string::npos)
+  EXPECT_NE(Seen().find("Du har inte rätt att vara medlem i detta möte, utträder."_cp437), std::string::npos)
       << Seen();
   EXPECT_FALSE(common::FindMember(board::CurrentUser().user, 514));
 }
@@ -97,7 +101,7 @@ TEST_F(NavigationTest, ReadRightsDecideWhetherAMoveHappens) {
   ClearSeen();
   GoToConf(515, true);
   EXPECT_EQ(board::Tables().currentConf, 514);  // stays where he was
-  EXPECT_NE(Seen().find("Du har inte r\x84tt att g\x86 till Hemligt."), std::string::npos) << Seen();
+  EXPECT_NE(Seen().find("Du har inte rätt att gå till Hemligt."_cp437), std::string::npos) << Seen();
 }
 
 TEST_F(NavigationTest, ExpertsGetAHintInsteadOfTheJoinQuestion) {
@@ -105,7 +109,7 @@ TEST_F(NavigationTest, ExpertsGetAHintInsteadOfTheJoinQuestion) {
   board::CurrentUser().user.record.UserFlags |= testing::FlagBit(common::UserFlag::kExpert);
   GoToConf(515, false);
   EXPECT_EQ(board::Tables().currentConf, 515);
-  EXPECT_NE(Seen().find("OBS! Du \x84r inte medlem i m\x94tet"), std::string::npos) << Seen();
+  EXPECT_NE(Seen().find("OBS! Du är inte medlem i mötet"_cp437), std::string::npos) << Seen();
   EXPECT_FALSE(common::FindMember(board::CurrentUser().user, 515));
 }
 

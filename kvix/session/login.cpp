@@ -28,9 +28,13 @@
 #include "kvix/board/version_banner.h"
 #include "kvix/text/text_case.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 #include "platform/time/clock.h"
 
 namespace kvix::session {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 namespace term = kvix::terminal;
@@ -140,7 +144,7 @@ bool TryNameAndPassword(const std::string& typed, PasswordInput& password) {
     }
   }
   if (password.text.empty())
-    parser::Getln(password.text, admin::kTypedPasswordLimit, "ocelpr", {std::string_view("L\x94senord    : ")});
+    parser::Getln(password.text, admin::kTypedPasswordLimit, "ocelpr", {std::string_view("Lösenord    : "_cp437)});
   if (!user) {
     // Hashed all the same, so an unknown name takes as long as a known one.
     admin::CheckPassword(std::string(admin::kPasswordFieldLength, '\0'), password.text, 0);
@@ -154,23 +158,23 @@ bool TryNameAndPassword(const std::string& typed, PasswordInput& password) {
 
 void ShowLoginError() {
   term::OutNewline();
-  if (text::ShowSessionScreen("LOGINERR", true) != 0) term::OutLine("Felaktigt namn eller l\x94senord.");
+  if (text::ShowSessionScreen("LOGINERR", true) != 0) term::OutLine("Felaktigt namn eller lösenord."_cp437);
   term::OutNewline();
 }
 
 // The name/password dialogue; returns whether the user is new.
 bool LoginDialogue() {
-  if (!SysFlag(common::kSysClosed)) term::OutStr("\nAnge NY som anv\x84ndarnamn om du \x84r en ny anv\x84ndare.");
+  if (!SysFlag(common::kSysClosed)) term::OutStr("\nAnge NY som användarnamn om du är en ny användare."_cp437);
   int attemptsLeft = kAttempts;
   while (true) {
     if (attemptsLeft == 0) {
-      term::OutStr("\n%%% F\x94r m\x86nga felaktiga f\x94rs\x94k, du blir utloggad.");
+      term::OutStr("\n%%% För många felaktiga försök, du blir utloggad."_cp437);
       LoginFailed();
     }
     term::OutNewline();
     std::string name;
     PasswordInput password;
-    parser::Getln(name, kNameInput, firstPrompt ? "cprm" : "cpr", {std::string_view("Anv\x84ndarnamn: ")});
+    parser::Getln(name, kNameInput, firstPrompt ? "cprm" : "cpr", {std::string_view("Användarnamn: "_cp437)});
     firstPrompt = false;
     if (name.empty()) {
       EmsiLogin& emsi = ProcessEmsiLogin();
@@ -272,7 +276,7 @@ EmsiLogin& ProcessEmsiLogin() {
 
 int NewUserQuestion(std::string_view name) {
   const bool loggedIn = board::CurrentUser().number != 0;
-  if (!name.empty() && parser::YesNo("Vill du logga in som ny anv\x84ndare", 0, 1) == 0) return loggedIn ? 1 : 0;
+  if (!name.empty() && parser::YesNo("Vill du logga in som ny användare"_cp437, 0, 1) == 0) return loggedIn ? 1 : 0;
   if (SysFlag(common::kSysClosed)) {
     text::ShowSessionScreen("PRIVATE", true);
     return 0;

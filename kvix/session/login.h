@@ -13,7 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console/cp437_literal.h"
+
 namespace kvix::session {
+
+using platform::cp437_literals::operator""_cp437;
 
 // Login data that the caller's terminal sent through the interactive EMSI
 // handshake (the handshake fills it; the login takes it over once).
@@ -35,6 +39,6 @@ int NewUserQuestion(std::string_view name);
 void StartSession(bool newUser);
 
 inline constexpr std::string_view kNotSetUpText =
-    "\nSystemet \x84r inte i drift \x84nnu. V\x84lkommen \x86ter senare.\n";
+    "\nSystemet är inte i drift ännu. Välkommen åter senare.\n"_cp437;
 
 }  // namespace kvix::session

@@ -27,9 +27,13 @@
 #include "kvix/text/text_trim.h"
 #include "kvix/board/version_banner.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 #include "platform/time/clock.h"
 
 namespace kvix::session {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 namespace term = kvix::terminal;
@@ -46,10 +50,10 @@ struct Privilege {
   const char* name;
 };
 constexpr Privilege kPrivileges[] = {
-    {1, "R\x84tt att ropa p\x86 Sysop"},      {6, "R\x84tt att skapa lokala m\x94ten"},
-    {0, "R\x84tt att skapa echom\x94te"},       {2, "R\x84tt att st\x94ra Sysop"},
-    {3, "R\x84tt att skriva n\x84tbrev"},       {4, "R\x84tt att skriva crash mail"},
-    {5, "R\x84tt att g\x94ra file request / file attach"},
+    {1, "Rätt att ropa på Sysop"_cp437},      {6, "Rätt att skapa lokala möten"_cp437},
+    {0, "Rätt att skapa echomöte"_cp437},       {2, "Rätt att störa Sysop"_cp437},
+    {3, "Rätt att skriva nätbrev"_cp437},       {4, "Rätt att skriva crash mail"_cp437},
+    {5, "Rätt att göra file request / file attach"_cp437},
 };
 
 void ShowEntryNumber(bool numbered, int number) {
@@ -115,7 +119,7 @@ void ListLast(int mode) {
     if (Aborted()) break;
   }
   term::SetColour(0);
-  if (mode != 0 && counted == 0) term::OutLine("Senast h\x84r var du sj\x84lv.");
+  if (mode != 0 && counted == 0) term::OutLine("Senast här var du själv."_cp437);
 }
 
 void ListFlags() {
@@ -123,17 +127,17 @@ void ListFlags() {
   if (user < 0) return;
   const common::UserRecord record = user == Me() ? MyRecord()
       : common::LoadUser(static_cast<std::uint16_t>(user), common::kRecordOnly, 0).record;
-  term::OutPrintf("Flaggor f\x94r %s\n\n", text::NameOf(static_cast<std::uint16_t>(user), 0, true, "").c_str());
+  term::OutPrintf("Flaggor för %s\n\n"_cp437, text::NameOf(static_cast<std::uint16_t>(user), 0, true, "").c_str());
   for (unsigned bit : parser::kUserFlagOrder) {
     if (Aborted()) break;
     const bool on = common::HasUserFlag(record, static_cast<common::UserFlag>(bit));
-    term::OutHiPrintf(1, 0, "  %s  ~%s\n", on ? "P\x86" : "Av", parser::kUserFlagNames[bit].longName);
+    term::OutHiPrintf(1, 0, "  %s  ~%s\n", on ? "På"_cp437 : "Av", parser::kUserFlagNames[bit].longName);
   }
 }
 
 int ListPrivileges(const common::UserRecord& record, std::uint16_t user, bool numbered) {
   if (user == 0) term::OutStr("Default user\n\n");
-  else term::OutPrintf("Privilegier f\x94r %s\n\n", text::NameOf(user, 0, true, "").c_str());
+  else term::OutPrintf("Privilegier för %s\n\n"_cp437, text::NameOf(user, 0, true, "").c_str());
   int n = 0;
   for (const Privilege& p : kPrivileges) {
     ShowEntryNumber(numbered, ++n);
@@ -158,13 +162,13 @@ void ShowVersion(bool details) {
   term::OutLine(board::kRightsLine);
   if (!details) return;
   term::OutPrintf("\nKompilerad med %s %s", "GNU", "C++ " __VERSION__);
-  term::OutPrintf(" f\x94r %s.\n", "V20");
+  term::OutPrintf(" för %s.\n"_cp437, "V20");
 }
 
 void ShowTime() {
   if (text::ShowSessionScreen("TIME", true) == 0) return;
   // Without the sysop's screen the caller still learns the time.
-  term::OutPrintf("Klockan \x84r %s.\n", text::DateTimeText(platform::NowSeconds(), true).c_str());
+  term::OutPrintf("Klockan är %s.\n"_cp437, text::DateTimeText(platform::NowSeconds(), true).c_str());
 }
 
 void ListUsers() {
@@ -175,12 +179,12 @@ void ListUsers() {
     if (first == '<' || first == '>') rest.remove_prefix(1);
     rest = text::TrimmedView(rest);
     if (rest.empty() || rest.front() < '0' || rest.front() > '9') {
-      term::OutErrPrintf("%s", "Felaktigt format, privniv\x86 m\x86ste anges.\n");
+      term::OutErrPrintf("%s", "Felaktigt format, privnivå måste anges.\n"_cp437);
       return;
     }
     const auto level = text::ReadLong(rest);
     if (!level || *level < 1 || *level > 10) {
-      term::OutErrPrintf("%s", "Felaktigt format, privniv\x86 felaktig.\n");
+      term::OutErrPrintf("%s", "Felaktigt format, privnivå felaktig.\n"_cp437);
       return;
     }
     int count = 0;
@@ -192,13 +196,13 @@ void ListUsers() {
         ++count;
       }
     }
-    if (count == 0) term::OutErrPrintf("%s", "Hittade ingen anv\x84ndare som matchade privniv\x86n.\n");
-    else term::OutPrintf("\n%d anv\x84ndare.\n", count);
+    if (count == 0) term::OutErrPrintf("%s", "Hittade ingen användare som matchade privnivån.\n"_cp437);
+    else term::OutPrintf("\n%d användare.\n"_cp437, count);
     return;
   }
   const int listed = parser::getObj(argument, parser::kObjUser, parser::kLookupList);
   if (listed <= 0) text::StdMessage(kUnknownUser, true);
-  else term::OutPrintf("%d anv\x84ndare.\n", listed);
+  else term::OutPrintf("%d användare.\n"_cp437, listed);
 }
 
 void LogoutCommand(std::uint16_t kind) {
@@ -207,7 +211,7 @@ void LogoutCommand(std::uint16_t kind) {
     const bool noQuestion = (!s.hangupAtLogout && kind == 1) ||
                             (s.argBuffer.empty() && common::HasUserFlag(MyRecord(), common::UserFlag::kExpert));
     if (!noQuestion) {
-      const char* question = kind == 2 ? "Vill du verkligen b\x94rja om?" : "Vill du verkligen logga ut?";
+      const char* question = kind == 2 ? "Vill du verkligen börja om?"_cp437 : "Vill du verkligen logga ut?";
       if (!parser::YesNo(question, 0, 1)) return;
       term::OutNewline();
     }

@@ -23,9 +23,13 @@
 #include "kvix/board/program_settings.h"
 #include "kvix/session/session_commands.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 #include "platform/time/clock.h"
 
 namespace kvix::session {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 namespace term = kvix::terminal;
@@ -54,7 +58,7 @@ constexpr const char* kNonsense[kNonsenseReplies + 1] = {
     "Syntax error in line 10",
     "Duh?",
     "General DOS failure - Abort, Retry, Warp?",
-    "\x8Er du man eller moped?",
+    "Är du man eller moped?"_cp437,
     "SKIT SKIT SKIT <tm>",
     "WIN95 - Abort, Ignore, Warp",
 };
@@ -150,11 +154,11 @@ void ActOnLine(const std::string& line, int defaultRow) {
     RunNamedRow("brev");
   } else if (digit(line.front())) {
     argBuffer = line;
-    RunNamedRow("l\x84sa");
+    RunNamedRow("läsa"_cp437);
     argBuffer.clear();
   } else if (line == "-") {
     argBuffer.clear();
-    RunNamedRow("\x86terse kommenterade");
+    RunNamedRow("återse kommenterade"_cp437);
   } else if (line == "+") {
     argBuffer.clear();
     reading::NextConf(false);
@@ -179,7 +183,7 @@ void JoinObligatoryConferences() {
     common::SetMemberBit(record, Me(), true);
     record.ConfDirty |= common::kConfRecordChanged;
     common::AddMember(TheUser(), c);
-    term::OutErrPrintf("Du \x84r nu medlem i det obligatoriska m\x94tet %s\n", text::ConfNameOf(Me(), c, 0, false).c_str());
+    term::OutErrPrintf("Du är nu medlem i det obligatoriska mötet %s\n"_cp437, text::ConfNameOf(Me(), c, 0, false).c_str());
     board::BoardConferences().ucSaveConf(c, record, true);
     board::Tables().membershipCursor = static_cast<int>(TheUser().memberList->size() - 1);
     joined = true;
@@ -195,7 +199,7 @@ void ShowNewConferences() {
     common::ConferenceRecord record;
     if (board::BoardConferences().LoadConf(c, record, common::kConfRecord) != 0) continue;
     if (lastOn == 0 || record.Created < lastOn) continue;
-    if (!any) term::OutStr("Dessa m\x94ten har skapats sedan du var inloggad sist:\n\n");
+    if (!any) term::OutStr("Dessa möten har skapats sedan du var inloggad sist:\n\n"_cp437);
     any = true;
     term::OutPrintf("  %s\n", text::ConfNameOf(Me(), c, 0, true).c_str());
   }
@@ -206,7 +210,7 @@ void GreetBirthday() {
   const auto today = platform::ToLocalTime(platform::NowSeconds());
   const auto& b = TheUser().record.Birthday;
   if (!today || b[1] != today->month || b[2] != today->day) return;
-  term::OutErrPrintf("Grattis p\x86 f\x94""delsedagen %s.\n\n", text::NameOf(Me(), 0, false, "").c_str());
+  term::OutErrPrintf("Grattis på födelsedagen %s.\n\n"_cp437, text::NameOf(Me(), 0, false, "").c_str());
 }
 
 void StartOfSession() {
@@ -227,8 +231,8 @@ void StartOfSession() {
     term::OutNewline();
   }
   if (TheUser().record.IdleMinutes < 3) {
-    term::OutErrPrintf("%s", "Inaktivitetsutloggning \x84r nu satt till 5 minuter.\n"
-                             "F\x94r att \x84ndra den skriv '\x84ndra terminal'\n\n");
+    term::OutErrPrintf("%s", "Inaktivitetsutloggning är nu satt till 5 minuter.\n"_cp437
+                             "För att ändra den skriv 'ändra terminal'\n\n"_cp437);
     TheUser().record.IdleMinutes = 5;
     TheUser().UserDirty |= common::kUserChanged;
   }
@@ -290,10 +294,10 @@ bool CheckConfAccess() {
   if (!deleted && t.rights[c] != board::kRightsUnknown && (t.rights[c] & common::kRightRead)) return true;
   term::OutNewline();
   if (TheUser().memberList && common::FindMember(TheUser(), c)) {
-    term::OutErrPrintf("%s", "Du har inte r\x84tt att vara medlem i detta m\x94te, uttr\x84""der.\n");
+    term::OutErrPrintf("%s", "Du har inte rätt att vara medlem i detta möte, utträder.\n"_cp437);
     reading::LeaveConf(c);
   } else {
-    term::OutErrPrintf("%s", "Du har inte r\x84tt att st\x86 i detta m\x94te, g\x86r till brevl\x86""dan.\n");
+    term::OutErrPrintf("%s", "Du har inte rätt att stå i detta möte, går till brevlådan.\n"_cp437);
   }
   term::OutNewline();
   reading::GoToConf(Me(), true);

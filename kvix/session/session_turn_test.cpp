@@ -7,8 +7,12 @@
 #include "kvix/reading/session_store_test_support.h"
 #include "kvix/session/session_commands.h"
 #include "kvix/session/session_loop.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::reading {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 using testing::FlagBit;
@@ -38,18 +42,18 @@ class SessionTurnTest : public SessionStoreTest {
 TEST_F(SessionTurnTest, TiesAreListedAndResolvedByNumberOrGivenUp) {
   Start(FlagBit(common::UserFlag::kSerious));
   // 3 is out of range and asked again; 1 ("Ändra lapp") is still unbuilt.
-  std::string seen = Turn("\x84 l\r3\r1\r");
-  EXPECT_TRUE(Has(seen, "  1) \x8Endra lapp")) << seen;
-  EXPECT_TRUE(Has(seen, "  2) \x8Endra l\x94senord")) << seen;
-  EXPECT_TRUE(Has(seen, "Flertydigt. V\x84lj 1-2 eller ge nytt kommando: ")) << seen;
+  std::string seen = Turn("ä l\r3\r1\r"_cp437);
+  EXPECT_TRUE(Has(seen, "  1) Ändra lapp"_cp437)) << seen;
+  EXPECT_TRUE(Has(seen, "  2) Ändra lösenord"_cp437)) << seen;
+  EXPECT_TRUE(Has(seen, "Flertydigt. Välj 1-2 eller ge nytt kommando: "_cp437)) << seen;
   EXPECT_TRUE(Has(seen, "Kommandot ej implementerat.")) << seen;  // the chosen row ran
 
   seen = Turn("n\r\r");
-  EXPECT_TRUE(Has(seen, "Flertydigt. V\x84lj 1-6 eller ge nytt kommando: ")) << seen;
+  EXPECT_TRUE(Has(seen, "Flertydigt. Välj 1-6 eller ge nytt kommando: "_cp437)) << seen;
   EXPECT_FALSE(Has(seen, "Kommandot ej implementerat.")) << seen;
 
   seen = Turn("n\r!var\r");  // a reply in the line editor's style is a new command
-  EXPECT_TRUE(Has(seen, "Du befinner dig i Brevl\x86""dan")) << seen;
+  EXPECT_TRUE(Has(seen, "Du befinner dig i Brevlådan"_cp437)) << seen;
 }
 
 TEST_F(SessionTurnTest, SpecialFirstCharactersAndUnknownCommands) {
@@ -58,8 +62,8 @@ TEST_F(SessionTurnTest, SpecialFirstCharactersAndUnknownCommands) {
   EXPECT_TRUE(Has(Turn("xyzzy\r"), "Felaktigt kommando."));
   EXPECT_TRUE(Has(Turn("tiden nu\r"), "Felaktigt kommando."));
   EXPECT_TRUE(Has(Turn("12\r"), "Kommandot ej implementerat."));  // reads text 12
-  EXPECT_TRUE(Has(Turn("+\r"), "Det finns inga m\x94ten med ol\x84sta texter i."));
-  EXPECT_TRUE(Has(Turn("var\r"), "Du befinner dig i Brevl\x86""dan"));
+  EXPECT_TRUE(Has(Turn("+\r"), "Det finns inga möten med olästa texter i."_cp437));
+  EXPECT_TRUE(Has(Turn("var\r"), "Du befinner dig i Brevlådan"_cp437));
 }
 
 TEST_F(SessionTurnTest, TheTypedLineIsNeverAFormat) {
@@ -94,8 +98,8 @@ TEST_F(SessionTurnTest, LogoutAsksTheNoviceAndNotTheExpert) {
   EXPECT_EQ(board::Program().sessionState, 0);
 
   Start(0);
-  seen = Turn("b\x94rja\rj");
-  EXPECT_TRUE(Has(seen, "Vill du verkligen b\x94rja om?")) << seen;
+  seen = Turn("börja\rj"_cp437);
+  EXPECT_TRUE(Has(seen, "Vill du verkligen börja om?"_cp437)) << seen;
   EXPECT_EQ(board::Program().sessionState, 2);
 }
 
@@ -104,11 +108,11 @@ TEST_F(SessionTurnTest, ListCommandsHonoursTheLevel) {
   board::CurrentUser().user.record.Level = 1;
   std::string seen = Turn("lista kommandon radera\r");
   EXPECT_TRUE(Has(seen, "Radera presentation") == false) << seen;  // level 2 rows hidden from level 1
-  EXPECT_TRUE(Has(seen, "Ok\x84nt kommando.")) << seen;
+  EXPECT_TRUE(Has(seen, "Okänt kommando."_cp437)) << seen;
   board::CurrentUser().user.record.Level = 8;
   seen = Turn("lista kommandon radera\r");
   EXPECT_TRUE(Has(seen, "Radera text")) << seen;
-  EXPECT_FALSE(Has(seen, "Radera anv\x84ndare")) << seen;
+  EXPECT_FALSE(Has(seen, "Radera användare"_cp437)) << seen;
   EXPECT_TRUE(Has(seen, "4 kommandon.")) << seen;
 }
 

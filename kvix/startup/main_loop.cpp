@@ -16,8 +16,12 @@
 #include "kvix/session/session_loop.h"
 #include "kvix/board/startup_output.h"
 #include "kvix/board/termination.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::startup {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 // Store failures report in the error colour to the console and the caller,
@@ -43,7 +47,7 @@ int RunBoard(int argc, char** argv) {
     session::RunSessionLoop();
     board::EndIfTerminationRequested();
     if (board::Program().sessionState != 2) break;
-    board::ShowStartupText("\nB\x94rjar om...\n");
+    board::ShowStartupText("\nBörjar om...\n"_cp437);
     session::EndSession(/*clearDirty=*/true);
     board::Program().sessionState = 0;
     board::Program().argBuffer.clear();

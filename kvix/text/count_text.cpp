@@ -1,11 +1,16 @@
 // kvix/text/count_text.cpp
 #include "kvix/text/count_text.h"
 
+#include "platform/console/cp437_literal.h"
+
 namespace kvix::text {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
-constexpr const char* kNumberWords[11] = {"",     "",    "tv\x86", "tre", "fyra", "fem",
-                                          "sex",  "sju", "\x86tta", "nio", "tio"};
+constexpr const char* kNumberWords[11] = {"",     "",    "två"_cp437, "tre", "fyra", "fem",
+                                          "sex",  "sju", "åtta"_cp437, "nio", "tio"};
 
 }  // namespace
 

@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/console/cp437_literal.h"
+
 namespace kvix::text {
+
+using platform::cp437_literals::operator""_cp437;
 
 struct CountWords {
   const char* singular;
@@ -13,8 +17,8 @@ struct CountWords {
 };
 
 inline constexpr CountWords kTextWords{"text", "texter"};
-inline constexpr CountWords kUnreadWords{"ol\x84st", "ol\x84sta"};
-inline constexpr CountWords kConferenceWords{"m\x94te", "m\x94ten"};
+inline constexpr CountWords kUnreadWords{"oläst"_cp437, "olästa"_cp437};
+inline constexpr CountWords kConferenceWords{"möte"_cp437, "möten"_cp437};
 inline constexpr CountWords kMarkedWords{"markerad text", "markerade texter"};
 
 // commonGender picks "en" (true) or "ett" (false) for a count of one.

@@ -4,9 +4,13 @@
 #include <cstdio>
 
 #include "kvix/board/session_view.h"
+#include "platform/console/cp437_literal.h"
 #include "platform/time/clock.h"
 
 namespace kvix::text {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 constexpr std::uint32_t kSixDays = 518400;
@@ -29,7 +33,7 @@ std::string LongForm(const platform::LocalTime& t) {
 // "Idag", "Igår" or "<Stem>dags" for a time within the last six days.
 std::string RelativeDay(int timeWeekday, int todayWeekday) {
   if (timeWeekday == todayWeekday) return "Idag";
-  if ((timeWeekday + 1) % 7 == todayWeekday) return "Ig\x86r";
+  if ((timeWeekday + 1) % 7 == todayWeekday) return "Igår"_cp437;
   std::string day = kWeekdayStems[timeWeekday];
   day[0] = static_cast<char>(day[0] - ('a' - 'A'));  // every stem starts with a-z
   return day + "dags";

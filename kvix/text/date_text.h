@@ -15,11 +15,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/console/cp437_literal.h"
+
 namespace kvix::text {
 
+using platform::cp437_literals::operator""_cp437;
+
 // The weekday stems (0 = Sunday) and month names (0 = January) the date texts use.
-inline constexpr const char* kWeekdayStems[7] = {"s\x94n", "m\x86n", "tis", "ons",
-                                                 "tors", "fre", "l\x94r"};
+inline constexpr const char* kWeekdayStems[7] = {"sön"_cp437, "mån"_cp437, "tis", "ons",
+                                                 "tors", "fre", "lör"_cp437};
 inline constexpr const char* kMonthNames[12] = {
     "januari", "februari", "mars",      "april",   "maj",      "juni",
     "juli",    "augusti",  "september", "oktober", "november", "december"};

@@ -4,8 +4,12 @@
 #include <utility>
 
 #include "kvix/board/session_view.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::text {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 constexpr std::string_view kDeleted = "(Raderad)";
@@ -75,9 +79,9 @@ std::string ConfNameOf(std::uint16_t viewer, std::uint16_t conference, std::size
   if (conference == 0) {
     name = kDeleted;
   } else if (conference == viewer) {
-    name = "Brevl\x86" "dan";
+    name = "Brevlådan"_cp437;
   } else if (conference <= kLastUser) {
-    name = "Brev f\x94r " + Entry(conference);
+    name = "Brev för "_cp437 + Entry(conference);
   } else {
     name = Entry(conference);
     if (name.empty()) name = kDeleted;

@@ -8,8 +8,12 @@
 #include "kvix/text/display_name.h"
 #include "kvix/board/session_view.h"
 #include "kvix/text/test_cp437.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::text {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 using testing::Utf8;
@@ -20,8 +24,8 @@ class DisplayNameTest : public ::testing::Test {
     names_ = {{12, "Sara Svensson"},
               {13, std::string(35, 'x')},
               {14, "(Borttagen Person)"},
-              {513, "Allm\x84nt"},
-              {700, "Ett mycket l\x86ngt m\x94tesnamn som inte f\x86r plats p\x86 en rad alls"}};
+              {513, "Allmänt"_cp437},
+              {700, "Ett mycket långt mötesnamn som inte får plats på en rad alls"_cp437}};
     InstallNameSource([this](std::uint16_t n) {
       const auto it = names_.find(n);
       return it == names_.end() ? std::string() : it->second;

@@ -3,7 +3,12 @@
 
 #include <cstdio>
 
+#include "platform/console/cp437_literal.h"
+
 namespace kvix::text {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 constexpr std::uint32_t kYear = 31536000;
@@ -48,10 +53,10 @@ std::string DurationText(std::uint32_t seconds, bool longForm) {
   }
   std::string out;
   if (p.years != 0) {
-    std::snprintf(buf, sizeof buf, "%u \x86r ", p.years);
+    std::snprintf(buf, sizeof buf, "%u år "_cp437, p.years);
     out += buf;
   }
-  if (p.months != 0) AppendUnit(out, p.months, "m\x86nad", "er", "");
+  if (p.months != 0) AppendUnit(out, p.months, "månad"_cp437, "er", "");
   if (p.days != 0) AppendUnit(out, p.days, "dag", "ar", "");
   if (p.years == 0) {
     if (p.hours != 0) AppendUnit(out, p.hours, "timm", "ar", "e");

@@ -4,28 +4,32 @@
 #include <string>
 
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::text {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 constexpr int kInvalidCode = 10;
 
 constexpr std::string_view kMessages[kStdMessageCount] = {
-    "Ok\x84nt m\x94te",
-    "Ok\x84nd anv\x84ndare",
-    "Ok\x84nt kommando",
-    "Det finns inte plats f\x94r fler anv\x84ndare",
-    "Det finns inte plats f\x94r fler m\x94ten",
-    "Du kan inte uttr\x84" "da ur din brevl\x86" "da",
-    "Namnet ej unikt eller felaktigt, f\x94rs\x94k igen",
-    "Du st\x86r redan i m\x94tet",
-    "Du har inte r\x84tt att \x84ndra anv\x84ndaren",
-    "Du har inte r\x84tt att \x84ndra m\x94tet",
+    "Okänt möte"_cp437,
+    "Okänd användare"_cp437,
+    "Okänt kommando"_cp437,
+    "Det finns inte plats för fler användare"_cp437,
+    "Det finns inte plats för fler möten"_cp437,
+    "Du kan inte utträda ur din brevlåda"_cp437,
+    "Namnet ej unikt eller felaktigt, försök igen"_cp437,
+    "Du står redan i mötet"_cp437,
+    "Du har inte rätt att ändra användaren"_cp437,
+    "Du har inte rätt att ändra mötet"_cp437,
     "Invalid errormsg, contact Sysop",
-    "Det finns inga m\x94ten",
-    "Inga ol\x84sta texter",
-    "Du har inte r\x84tt att administrera denna area",
-    "Du har inte r\x84tt att skapa m\x94ten",
+    "Det finns inga möten"_cp437,
+    "Inga olästa texter"_cp437,
+    "Du har inte rätt att administrera denna area"_cp437,
+    "Du har inte rätt att skapa möten"_cp437,
     "Dummy Error",
 };
 

@@ -8,8 +8,12 @@
 #include "kvix/text/number_reading.h"
 #include "kvix/text/text_case.h"
 #include "kvix/text/text_trim.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::text {
+
+using namespace platform::cp437_literals;
+
 namespace {
 
 int Sign(int v) { return (v > 0) - (v < 0); }
@@ -24,12 +28,12 @@ TEST(TextCaseTest, ComparesLowerTableFormsIncludingSwedishLetters) {
   };
   const Case cases[] = {
       {"Kalle", "kALLE", 0, 0},
-      {"\x8E" "ndra", "\x84NDRA", 0, 0},  // Ä and ä
+      {"Ändra"_cp437, "äNDRA"_cp437, 0, 0},  // Ä and ä
       {"abc", "abd", 0, -1},
       {"abc", "ab", 0, 1},
       {"ab", "abc", 0, -1},
       {"", "", 0, 0},
-      {"z", "\x84", 0, -1},   // sorts by code: z (7Ah) before ä (84h)
+      {"z", "ä"_cp437, 0, -1},   // sorts by code: z (7Ah) before ä (84h)
       {"abcX", "ABCy", 3, 0},
       {"abcX", "ABCy", 4, -1},
       {"ab", "abc", 2, 0},
@@ -43,9 +47,9 @@ TEST(TextCaseTest, ComparesLowerTableFormsIncludingSwedishLetters) {
   EXPECT_EQ(StrNICmp("a", "b", 0), 0);
   EXPECT_EQ(StrICmp("b", "a"), 'b' - 'a');
 
-  std::string text = "\x8F" "SA KALLE";
+  std::string text = "ÅSA KALLE"_cp437;
   LowerString(text, 4);
-  EXPECT_EQ(text, "\x86" "sa KALLE");
+  EXPECT_EQ(text, "åsa KALLE"_cp437);
 }
 
 TEST(TextTrimTest, RemovesOnlySpacesAtTheEnds) {
