@@ -20,9 +20,12 @@
 #include "kvix/text/std_message.h"
 #include "kvix/text/text_case.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::reading {
 namespace {
+
+using namespace platform::cp437_literals;
 
 inline constexpr int kUnknownConference = 0;
 inline constexpr int kNoUnreadTexts = 12;
@@ -64,7 +67,7 @@ struct ListTotals {
 void ShowConfLine(std::uint16_t c, ListTotals& totals) {
   const board::SessionTables& t = board::Tables();
   if (totals.conferences == 0) {
-    terminal::OutLine("Texter  Stat    M\x94te");
+    terminal::OutLine("Texter  Stat    Möte"_cp437);
     terminal::OutRepeat(20, '-');
     terminal::OutNewline();
   }
@@ -146,12 +149,12 @@ void ListConfs(ConfSelection selection) {
     return;
   }
   terminal::OutStr("Det finns inga ");
-  terminal::OutLine(selection == ConfSelection::kLocal ? "lokala m\x94ten." : "echom\x94ten.");
+  terminal::OutLine(selection == ConfSelection::kLocal ? "lokala möten."_cp437 : "echomöten."_cp437);
 }
 
 void ListNews(std::uint16_t user) {
   BatchFiles batch;
-  terminal::OutStr("Letar efter ol\x84sta texter...");
+  terminal::OutStr("Letar efter olästa texter..."_cp437);
   common::User other;
   const bool self = user == Me();
   if (!self) other = common::LoadUser(user, {true, true, false}, board::Board().system.record.GitCapacity);
@@ -165,7 +168,7 @@ void ListNews(std::uint16_t user) {
     const std::int32_t unread = UnreadFor(user, other, c);
     if (unread <= 0) continue;
     if (conferences == 0) {
-      terminal::OutStr("\n\nOl\x84sta  M\x94te\n");
+      terminal::OutStr("\n\nOlästa  Möte\n"_cp437);
       terminal::OutRepeat(12, '-');
       terminal::OutNewline();
     }

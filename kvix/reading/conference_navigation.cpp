@@ -20,9 +20,12 @@
 #include "kvix/board/session_view.h"
 #include "kvix/text/std_message.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::reading {
 namespace {
+
+using namespace platform::cp437_literals;
 
 inline constexpr int kAlreadyThere = 7;
 
@@ -50,7 +53,7 @@ bool IsDeleted(std::uint16_t conference) { return !board::Board().names.IsInUse(
 
 void DropDeletedMembership(std::uint16_t conference) {
   if (!TheUser().memberList || !common::FindMember(TheUser(), conference)) return;
-  terminal::OutPrintf("\nRaderat m\x94te <%hd> tas bort ur medlemslistan...\n",
+  terminal::OutPrintf("\nRaderat möte <%hd> tas bort ur medlemslistan...\n"_cp437,
                       static_cast<short>(conference));
   common::RemoveMember(TheUser(), conference);
   UpdateMembershipCursor();
@@ -108,7 +111,7 @@ void WhereAmI() {
   if (board::CurrentView().showConfNumbers) terminal::OutPrintf(" #%hd", static_cast<short>(c));
   const std::int32_t texts = t.counts.IsKnown(c) ? t.counts.nMsgs[c] : 0;
   const std::int32_t read = t.counts.IsKnown(c) ? t.counts.nRead[c] : 0;
-  terminal::OutPrintf("\nDet finns %s i m\x94tet",
+  terminal::OutPrintf("\nDet finns %s i mötet"_cp437,
                       text::CountText(static_cast<std::uint32_t>(texts), text::kTextWords, true).c_str());
   if (texts == 0) {
     terminal::OutStr(".");
@@ -117,7 +120,7 @@ void WhereAmI() {
                         text::CountText(static_cast<std::uint32_t>(texts - read), text::kUnreadWords, true)
                             .c_str());
   } else {
-    terminal::OutStr(". Du har inga ol\x84sta.");
+    terminal::OutStr(". Du har inga olästa."_cp437);
   }
 }
 
@@ -139,7 +142,7 @@ void GoToConf(std::uint16_t c, bool quiet) {
     const std::uint8_t rights = CurrentRights(c);
     if (!(rights & common::kRightRead)) {
       t.currentConf = 0;
-      terminal::OutPrintf("Du har inte r\x84tt att g\x86 till %s.\n",
+      terminal::OutPrintf("Du har inte rätt att gå till %s.\n"_cp437,
                           text::ConfNameOf(UserNumber(), c, 0, false).c_str());
       if (TheUser().memberList && common::FindMember(TheUser(), c)) LeaveConf(c);
       board::BoardConferences().ucSaveConf(c, t.current, true);
@@ -164,10 +167,10 @@ void GoToConf(std::uint16_t c, bool quiet) {
     if (!quiet) {
       terminal::OutNewline();
       if (common::HasUserFlag(TheUser().record, common::UserFlag::kExpert)) {
-        terminal::OutStr("OBS! Du \x84r inte medlem i m\x94tet, anv\x84nd kommandot (Bli) medlem.\n");
+        terminal::OutStr("OBS! Du är inte medlem i mötet, använd kommandot (Bli) medlem.\n"_cp437);
         return;
       }
-      if (!parser::YesNo("Du \x84r inte medlem, vill du bli det", 1, 1)) return;
+      if (!parser::YesNo("Du är inte medlem, vill du bli det"_cp437, 1, 1)) return;
     }
     JoinConf(c, false);
     return;
@@ -203,7 +206,7 @@ void NextConf(bool fallback) {
   } else if (c != 0) {
     GoToConf(c, true);
   } else if (!fallback) {
-    terminal::OutLine("Det finns inga m\x94ten med ol\x84sta texter i.");
+    terminal::OutLine("Det finns inga möten med olästa texter i."_cp437);
   } else {
     GoToConf(UserNumber(), true);
   }

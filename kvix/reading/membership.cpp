@@ -10,9 +10,12 @@
 #include "kvix/text/display_name.h"
 #include "kvix/text/std_message.h"
 #include "kvix/terminal/process_output.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::reading {
 namespace {
+
+using namespace platform::cp437_literals;
 
 inline constexpr int kCannotLeaveMailbox = 5;
 
@@ -60,15 +63,15 @@ void JoinConf(std::uint16_t conference, bool announce) {
   const std::uint8_t rights = board::BoardConferences().GetRights(board::CurrentUser().number, u.record.Level,
                                                             conference, false);
   if (!(rights & common::kRightRead)) {
-    terminal::OutErrPrintf("Du har inte r\x84tt att bli medlem i %s\n", NumberedName(conference).c_str());
+    terminal::OutErrPrintf("Du har inte rätt att bli medlem i %s\n"_cp437, NumberedName(conference).c_str());
     return;
   }
   SetMemberBit(conference, true);
   if (!common::FindMember(u, conference)) {
     common::AddMember(u, conference);
-    if (announce) terminal::OutPrintf("Du \x84r nu medlem i %s\n", NumberedName(conference).c_str());
+    if (announce) terminal::OutPrintf("Du är nu medlem i %s\n"_cp437, NumberedName(conference).c_str());
   } else {
-    terminal::OutErrPrintf("Du \x84r redan medlem i %s\n", NumberedName(conference).c_str());
+    terminal::OutErrPrintf("Du är redan medlem i %s\n"_cp437, NumberedName(conference).c_str());
   }
   UpdateMembershipCursor();
 }
@@ -80,16 +83,16 @@ void LeaveConf(std::uint16_t conference) {
     return;
   }
   if (!common::FindMember(u, conference)) {
-    terminal::OutPrintf("Du \x84r inte medlem i %s\n", NumberedName(conference).c_str());
+    terminal::OutPrintf("Du är inte medlem i %s\n"_cp437, NumberedName(conference).c_str());
     return;
   }
   if (IsObligatory(conference)) {
-    terminal::OutErrPrintf("%s", "Du kan inte uttr\x84""da ur ett obligatoriskt m\x94te.\n");
+    terminal::OutErrPrintf("%s", "Du kan inte utträda ur ett obligatoriskt möte.\n"_cp437);
     return;
   }
   common::RemoveMember(u, conference);
   SetMemberBit(conference, false);
-  terminal::OutPrintf("Du har nu uttr\x84tt ur %s\n", NumberedName(conference).c_str());
+  terminal::OutPrintf("Du har nu utträtt ur %s\n"_cp437, NumberedName(conference).c_str());
   UpdateMembershipCursor();
 }
 
