@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kvix::board {
@@ -26,6 +27,8 @@ class TextQueue {
   std::size_t Left() const { return entries_.size() - head_; }
   std::uint16_t Head() const { return entries_[head_]; }
   void Take();
+  // The entries still to be taken, head first, for listings that only look.
+  std::span<const std::uint16_t> Waiting() const { return std::span(entries_).subspan(head_); }
   void Add(std::uint16_t index) { entries_.push_back(index); }
   void Clear();
 
