@@ -1,3 +1,6 @@
+// The case file and the output tables as the programs read them from real
+// files: the default case tables are each other's inverse, and a short or
+// missing file is refused or gives only what it holds.
 #include "common/charset_tables.h"
 
 #include <fstream>

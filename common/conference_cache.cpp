@@ -1,3 +1,6 @@
+// common/conference_cache.cpp: the two slots of kept conferences. A slot is
+// filled only from what was just read from or written to the files, so a hit
+// never returns a record the files no longer hold.
 #include "common/conference_cache.h"
 
 #include <algorithm>

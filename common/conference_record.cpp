@@ -1,3 +1,6 @@
+// common/conference_record.cpp: coding the 235-byte conference record field
+// by field at the offsets of its layout. The reserved bytes are carried; the
+// in-memory fields are written as zero and cleared on decode.
 #include "common/conference_record.h"
 
 #include "platform/file/byte_order.h"

@@ -1,3 +1,6 @@
+// The conference record pinned at the literal offsets of its layout: every
+// field where it belongs, the in-memory fields cleared, the echo tag's
+// terminator kept.
 #include "common/conference_record.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// common/conference_store.cpp: loading and saving conferences with their lists,
+// adding and removing texts, changing rights. Every operation leaves the files,
+// the cache and the session told of it in agreement before it returns; a list
+// the files cannot deliver whole ends the run instead.
 #include "common/conference_store.h"
 
 #include <cassert>

@@ -1,3 +1,6 @@
+// Conferences on real files in a scratch system directory: where text and
+// rights lists land when they grow, that neighbours survive, that the cache
+// sees every save, and that a lost list ends the run with the fatal report.
 #include "common/conference_store.h"
 
 #include <fstream>

@@ -1,4 +1,7 @@
-// common/fido_setup.cpp
+// common/fido_setup.cpp: coding "dat/fido.dat" field by field. Each link record
+// starts as the copy of the bytes it was read from, so a save carries every byte
+// the tosser does not interpret; a file cut short or without its signature
+// decodes to no set-up rather than half of one.
 #include "common/fido_setup.h"
 
 #include <cstdio>

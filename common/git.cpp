@@ -1,4 +1,6 @@
-// common/git.cpp
+// common/git.cpp: the global index table in memory and its on-disk coding.
+// GitFind searches binary over the entries in use only, so the free entries
+// behind TextCount never take part in a lookup.
 #include "common/git.h"
 
 #include <cassert>

@@ -1,4 +1,6 @@
-// common/line_reader.cpp
+// common/line_reader.cpp: reading one text line from a stream. The count of
+// bytes consumed includes what was cut and the dropped carriage returns, but
+// not the line feed.
 #include "common/line_reader.h"
 
 namespace common {

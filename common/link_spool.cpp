@@ -1,3 +1,7 @@
+// common/link_spool.cpp: writing the link spool and linking it into the
+// conferences' text lists, for the tosser's run and for the repair. Each
+// conference named in the spool has its list written once per link, however
+// many records name it.
 #include "common/link_spool.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The link spool on real files: both programs' record layouts at their
+// offsets, linking across spool blocks, and lists that stay in their room
+// until they outgrow it.
 #include "common/link_spool.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,7 @@
-// common/lock_files.cpp
+// common/lock_files.cpp: creating, testing and removing the lock and marker
+// files, and the start checks built on them. What this process created is
+// remembered here, so it removes only its own "KVIX.LCK" and creates
+// "dirty.lck" once per run.
 #include "common/lock_files.h"
 
 #include <string>

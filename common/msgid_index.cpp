@@ -1,4 +1,6 @@
-// common/msgid_index.cpp
+// common/msgid_index.cpp: loading, searching, merging, validating and saving
+// the MSGID index. The index proper stays sorted by (MidCrc, MidSum) between
+// calls; the entries added since the last merge are kept apart until MidMerge.
 #include "common/msgid_index.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// common/rights_list.cpp: finding and changing a user's entry in a rights list,
+// and its coding in blocks of eight 3-byte entries. An entry equal to the
+// conference's default rights is never kept.
 #include "common/rights_list.h"
 
 #include <algorithm>

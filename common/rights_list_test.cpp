@@ -1,3 +1,5 @@
+// Rights lists: the rule that no entry equals the conference's default, and
+// the coding in blocks of eight 3-byte entries.
 #include "common/rights_list.h"
 
 #include <gtest/gtest.h>

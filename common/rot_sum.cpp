@@ -1,4 +1,5 @@
-// common/rot_sum.cpp
+// common/rot_sum.cpp: the rotating sum over bytes and over text; both forms
+// give the same sum for the same bytes.
 #include "common/rot_sum.h"
 
 namespace common {

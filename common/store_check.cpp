@@ -1,3 +1,6 @@
+// common/store_check.cpp: the read-only consistency check. Every file is read
+// whole and nothing is written; each fault found becomes one line of the
+// result, and a file that cannot be read is one more fault, never the end.
 #include "common/store_check.h"
 
 #include <algorithm>

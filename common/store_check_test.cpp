@@ -1,3 +1,5 @@
+// The consistency check on a store built by the record routines themselves,
+// which it must find clean, and on copies of it damaged one fault at a time.
 #include "common/store_check.h"
 
 #include <fstream>

@@ -1,3 +1,7 @@
+// common/store_repair.cpp: the repair after an interrupted run. Its passes
+// read the headers front to back in blocks and derive the GIT, the comment
+// links, the MSGID index and the text lists from them. A kill during any
+// pass is mended by running the repair again to its end.
 #include "common/store_repair.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The repair on real stores an interrupted run could leave: numbers kept in
+// the run's range, broken texts deleted, impossible links cut, the MSGID
+// index and the text lists rebuilt, and a second repair changing nothing.
 #include "common/store_repair.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
-// common/system_file.cpp
+// common/system_file.cpp: the start-up reads and the saves of "dat/system.dat"
+// for kvix and toss. A failed read ends the run with that program's own text
+// and exit code, so no caller ever sees a partial record or GIT.
 #include "common/system_file.h"
 
 #include <cassert>

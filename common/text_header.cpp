@@ -1,3 +1,6 @@
+// common/text_header.cpp: coding the 231-byte text header field by field at
+// the offsets of its layout; the first five receivers and comments sit in the
+// header, the rest in the spill files.
 #include "common/text_header.h"
 
 #include "platform/file/byte_order.h"

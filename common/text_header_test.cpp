@@ -1,3 +1,6 @@
+// The text header pinned at the literal offsets of its layout: every field
+// where it belongs, decoding the inverse of encoding, long names cut and
+// terminated.
 #include "common/text_header.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// common/text_list.cpp: inserting into and removing from a conference's
+// ascending text list, with the export mark kept on the same texts, and the
+// list's coding in blocks of 16 slots.
 #include "common/text_list.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Text lists: slots rounding up to a fresh block, the list staying ascending,
+// the export mark following its texts, and the little-endian block with its
+// zero tail.
 #include "common/text_list.h"
 
 #include <gtest/gtest.h>

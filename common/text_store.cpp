@@ -1,3 +1,8 @@
+// common/text_store.cpp: adding and fetching texts and linking comments:
+// headers, bodies and the receiver and comment spills. A spill that outgrows
+// its room is written anew at the end of its file, and "dirty.lck" is made
+// before a new text's first byte, so an interrupted save is repaired at the
+// next start.
 #include "common/text_store.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Texts on real files in a scratch system directory: receivers and comments
+// spilling in blocks of five, adding a text, a failed body changing nothing,
+// and a short body file ending the run.
 #include "common/text_store.h"
 
 #include <gtest/gtest.h>
