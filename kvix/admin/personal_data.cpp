@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kvix/parser/line_editor.h"
+#include "kvix/text/format.h"
 #include "kvix/terminal/process_output.h"
 #include "platform/console/cp437_literal.h"
 
@@ -26,7 +27,7 @@ bool AskLine(std::string& field, std::size_t maximum, std::string_view prompt) {
 
 std::string BirthdayText(const std::array<std::uint8_t, 3>& b) {
   if (b[0] == 0) return {};
-  return parser::Format("%02d%02d%02d", b[0], b[1], b[2]);
+  return text::Format("%02d%02d%02d", b[0], b[1], b[2]);
 }
 
 }  // namespace

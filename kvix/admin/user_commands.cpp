@@ -17,6 +17,7 @@
 #include "kvix/board/board_log.h"
 #include "kvix/board/current_user.h"
 #include "kvix/text/display_name.h"
+#include "kvix/text/format.h"
 #include "kvix/admin/password.h"
 #include "kvix/text/std_message.h"
 #include "kvix/terminal/process_output.h"
@@ -131,7 +132,7 @@ void DeleteUser(std::uint16_t user) {
     return;
   }
   const std::string shown = text::NameOf(user, 0, true, "");
-  if (parser::YesNo(parser::Format("Vill du verkligen radera användare %s?"_cp437, shown.c_str()), 0, 1) == 0) return;
+  if (parser::YesNo(text::Format("Vill du verkligen radera användare %s?"_cp437, shown.c_str()), 0, 1) == 0) return;
   term::OutPrintf("\nAnvändare %s raderad.\n"_cp437, shown.c_str());
   const std::string name = board::Board().names.Name(user);
   board::Log(board::kLogUser, "User %s erased\r\n", name.c_str());

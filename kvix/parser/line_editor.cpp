@@ -2,10 +2,7 @@
 #include "kvix/parser/line_editor.h"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
-#include <cstdarg>
-#include <cstdio>
 #include <optional>
 #include <span>
 #include <utility>
@@ -433,16 +430,6 @@ int LineEditor::Run() {
 }
 
 }  // namespace
-
-std::string Format(const char* format, ...) {
-  std::array<char, 512> text{};
-  std::va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(text.data(), text.size(), format, args);
-  va_end(args);
-  if (n <= 0) return {};
-  return std::string(text.data(), std::min<std::size_t>(static_cast<std::size_t>(n), text.size() - 1));
-}
 
 int Getln(std::string& buffer, std::size_t maximum, std::string_view options,
           std::initializer_list<GetlnArg> args) {

@@ -6,7 +6,7 @@
 //
 // Option letters and the arguments they take, in the order the letters
 // appear (a text argument is a std::string_view; P and D take the text
-// already formatted, see Format):
+// already formatted, see text::Format):
 //   A  prompt colour (only after p or P), input colour      c  start empty
 //   d  starting text        D  starting text (formatted)     e  no echo
 //   E  std::uint16_t* exit-key variable                     f  column, row
@@ -38,12 +38,15 @@
 #include <string_view>
 #include <variant>
 
+#include "kvix/text/format.h"
+
 namespace kvix::parser {
 
 using GetlnArg = std::variant<int, std::string_view, std::uint16_t*, std::string*>;
 
-// printf into a std::string, for the P and D letters.
-[[gnu::format(printf, 1, 2)]] std::string Format(const char* format, ...);
+// The P and D letters take text built with text::Format; prompts reach it
+// through this header as well.
+using text::Format;
 
 // Returns the length of the line left in `buffer`.
 int Getln(std::string& buffer, std::size_t maximum, std::string_view options,

@@ -20,6 +20,7 @@
 #include "kvix/session/command_handlers.h"
 #include "kvix/board/current_user.h"
 #include "kvix/text/display_name.h"
+#include "kvix/text/format.h"
 #include "kvix/board/program_settings.h"
 #include "kvix/session/session_commands.h"
 #include "kvix/terminal/process_output.h"
@@ -120,7 +121,7 @@ std::string PromptText(int row) {
   std::string text = Row(row).displayName;
   const std::uint16_t c = Tables().currentConf;
   if (Flag(common::UserFlag::kUnreadAtPrompt) && c != 0 && Tables().current.ConfTexts > 0) {
-    if (const std::size_t n = PromptCount(); n > 0) text = parser::Format("%s <%zu>", text.c_str(), n);
+    if (const std::size_t n = PromptCount(); n > 0) text = text::Format("%s <%zu>", text.c_str(), n);
   }
   return text;
 }
@@ -252,7 +253,7 @@ SessionValues& Session() {
 
 std::string NonsenseReply(int number, std::string_view typed) {
   if (number <= 0 || number > kNonsenseReplies) {
-    return parser::Format(kNonsense[0], std::string(typed).c_str());
+    return text::Format(kNonsense[0], std::string(typed).c_str());
   }
   return kNonsense[number];
 }
@@ -347,7 +348,7 @@ void SessionTurn() {
   const std::string prompt = PromptText(c);
   const std::size_t room = prompt.size() < kPromptRoom ? kPromptRoom - prompt.size() : 1;
   std::string line;
-  parser::Getln(line, room, "hcPr", {std::string_view(parser::Format("%s %c ", prompt.c_str(), PromptSign()))});
+  parser::Getln(line, room, "hcPr", {std::string_view(text::Format("%s %c ", prompt.c_str(), PromptSign()))});
   ActOnLine(line, c);
 }
 
