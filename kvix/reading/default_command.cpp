@@ -3,31 +3,49 @@
 
 #include <string>
 
+#include "kvix/board/reading_state.h"
+#include "kvix/board/session_tables.h"
 #include "kvix/parser/command_matching.h"
 #include "kvix/parser/command_table.h"
 #include "kvix/reading/conference_navigation.h"
-#include "kvix/board/reading_state.h"
-#include "kvix/board/session_tables.h"
-#include "kvix/board/current_user.h"
+#include "kvix/reading/text_access.h"
+#include "platform/console/cp437_literal.h"
 
 namespace kvix::reading {
 namespace {
+
+using namespace platform::cp437_literals;
 
 DefaultRows& Rows() {
   static DefaultRows rows{};
   return rows;
 }
 
-bool IsRead(std::uint16_t index) {
-  const auto& bits = board::CurrentUser().user.readBits;
-  return bits && bits->IsRead(index);
+// Needs no reading: read already, gone, or no longer readable by the user.
+bool Done(std::uint16_t index) { return TextIsRead(index) || TextGone(index) || !MayReadText(index); }
+
+// The read bit alone decides for the searched and marked queues: their
+// commands show a text again whether it was read or not, so only texts that
+// are gone leave them here.
+void DropGone(board::TextQueue& queue) {
+  while (!queue.Empty() && TextGone(queue.Head())) queue.Take();
 }
 
 }  // namespace
 
+bool HasUnreadHere() {
+  const board::SessionTables& t = board::Tables();
+  if (t.currentConf == 0 || !t.counts.IsKnown(t.currentConf) || t.Unread(t.currentConf) <= 0) return false;
+  // The counts and the list agree unless the store was changed under the
+  // session; a count with nothing left to show must not make read-all mode
+  // offer "nästa text" for ever.
+  return t.current.TextList && board::Reading().readingPosition < t.current.TextList->size();
+}
+
 void LookUpDefaultRows() {
-  static constexpr const char* kNames[7] = {"n\x84sta kommentar", "n\x84sta m\x94te", "n\x84sta text", "tiden",
-                                            "n\x84sta valda",     "n\x84sta s\x94kta", "n\x84sta markerade"};
+  static constexpr const char* kNames[7] = {
+      "nästa kommentar"_cp437, "nästa möte"_cp437,  "nästa text"_cp437,       "tiden",
+      "nästa valda"_cp437,     "nästa sökta"_cp437, "nästa markerade"_cp437};
   for (std::size_t i = 0; i < 7; ++i) {
     std::string argument;
     Rows()[i] = parser::MatchCommand(kNames[i], parser::CommandTable(), 10, argument);
@@ -40,12 +58,14 @@ int DefaultRowIndex(DefaultRow row) { return Rows()[static_cast<std::size_t>(row
 
 void CleanReading() {
   board::ReadingState& r = board::Reading();
-  while (!r.commentStack.empty() && IsRead(r.commentStack.back())) r.commentStack.pop_back();
-  while (!r.selected.Empty() && IsRead(r.selected.Head())) r.selected.Take();
+  while (!r.commentStack.empty() && Done(r.commentStack.back())) r.commentStack.pop_back();
+  while (!r.selected.Empty() && Done(r.selected.Head())) r.selected.Take();
+  DropGone(r.searched);
+  DropGone(r.marked);
   const board::SessionTables& t = board::Tables();
   if (t.currentConf == 0 || !t.current.TextList) return;
   const auto& list = *t.current.TextList;
-  while (r.readingPosition < list.size() && IsRead(list[r.readingPosition])) ++r.readingPosition;
+  while (r.readingPosition < list.size() && TextIsRead(list[r.readingPosition])) ++r.readingPosition;
 }
 
 int DefaultCommand() {
@@ -56,9 +76,7 @@ int DefaultCommand() {
   if (!r.searched.Empty()) return DefaultRowIndex(DefaultRow::kNextSearched);
   if (!r.marked.Empty()) return DefaultRowIndex(DefaultRow::kNextMarked);
   const board::SessionTables& t = board::Tables();
-  if (t.currentConf != 0 && t.counts.IsKnown(t.currentConf) && t.Unread(t.currentConf) > 0) {
-    return DefaultRowIndex(DefaultRow::kNextText);
-  }
+  if (HasUnreadHere()) return DefaultRowIndex(DefaultRow::kNextText);
   const std::uint16_t next = NextUnreadConf();
   if (next != 0 && next != t.currentConf) return DefaultRowIndex(DefaultRow::kNextConference);
   return DefaultRowIndex(DefaultRow::kTime);

@@ -1,9 +1,16 @@
 // kvix/reading/default_command.h: what a plain RETURN at the prompt does.
 //
-// In order: the next unread comment, the next selected, searched or marked
-// text, the next unread text here, the next member conference with unread
-// texts, and otherwise the time. The seven rows are looked up once per
+// In order of priority: the next unread comment, the next selected, searched
+// or marked text, the next unread text here, the next member conference with
+// unread texts, and otherwise the time. The seven rows are looked up once per
 // session (the main command table never moves them).
+//
+// Invariant after CleanReading: the top of the comment stack and the head of
+// the selected queue are texts that are there, unread and readable by the
+// user; every text of the current conference's list before the reading
+// position is read. A stale entry (a text deleted, or moved where the user
+// may not read it, while it waited) is dropped here without a word, so RETURN
+// never offers a text that cannot be shown.
 #pragma once
 
 #include <array>
@@ -23,9 +30,12 @@ void LookUpDefaultRows();
 const DefaultRows& DefaultCommandRows();
 int DefaultRowIndex(DefaultRow row);
 
-// Drops stack entries and selected texts already read and moves the
-// reading position over read texts.
+// Drops what needs no reading from the stack, the queues and the reading
+// position (see the invariant above).
 void CleanReading();
+// The current conference has unread texts at or after the reading position
+// (meaningful after CleanReading).
+bool HasUnreadHere();
 // A row index of the main table.
 int DefaultCommand();
 
