@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "common/text_header.h"
@@ -36,5 +37,13 @@ struct DisplayedText {
 };
 
 DisplayedText DisplayText(std::uint16_t index, const DisplayRequest& request);
+
+// The header alone, as the text will be shown: `index` is the text's index,
+// or -1 for a text not stored yet (then no number and no subject line). The
+// long form with `fullHeader` or without the user's short headers. False,
+// with the error shown, when the GIT gives the index another number than
+// the header's `Gn`.
+bool DisplayHeader(std::span<const std::uint16_t> receivers, bool fullHeader,
+                   const common::TextHeader& header, std::int32_t index);
 
 }  // namespace kvix::reading
