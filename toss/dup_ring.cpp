@@ -1,4 +1,5 @@
-// toss/dup_ring.cpp
+// toss/dup_ring.cpp: reading, looking up and writing the duplicate ring; see
+// dup_ring.h for the file layout and what holds between calls.
 #include "toss/dup_ring.h"
 
 #include <cstdio>
@@ -54,7 +55,7 @@ bool DupRing::IsDup(const DupKey& key) {
   return false;
 }
 
-bool DupRing::SaveDups() {
+bool DupRing::SaveProgress() {
   if (runKeys_.empty()) return true;
   const std::size_t fromRun = std::min(runKeys_.size(), kDupRingCapacity);
   const std::size_t fromFile = std::min(fileKeys_.size(), kDupRingCapacity - fromRun);
@@ -80,6 +81,17 @@ bool DupRing::SaveDups() {
   std::error_code ec;
   std::filesystem::rename(fresh, path_, ec);
   if (ec) return false;
+  // The lookup set keeps every key of the run, also those the file had no
+  // room for, so a copy later in the run is still found.
+  fileKeys_.erase(fileKeys_.begin(), fileKeys_.end() - static_cast<std::ptrdiff_t>(fromFile));
+  fileKeys_.insert(fileKeys_.end(), runKeys_.end() - static_cast<std::ptrdiff_t>(fromRun),
+                   runKeys_.end());
+  runKeys_.clear();
+  return true;
+}
+
+bool DupRing::SaveDups() {
+  if (!SaveProgress()) return false;
   fileKeys_.clear();
   runKeys_.clear();
   all_.clear();

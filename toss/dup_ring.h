@@ -8,9 +8,13 @@
 //  1. Every key of the file and every key added this run is in the lookup
 //     set, so IsDup answers in constant time, an empty ring included.
 //  2. A key is added at most once: IsDup adds the keys it did not find.
-//  3. SaveDups writes the newest 10 000 keys, oldest first: the file's
-//     newest ones, then this run's; a run that added more than 10 000 keeps
-//     its newest 10 000.
+//  3. SaveProgress and SaveDups write the newest 10 000 keys, oldest first:
+//     the file's newest ones, then this run's; a run that added more than
+//     10 000 keeps its newest 10 000.
+//  4. The file is only ever replaced whole (written beside it, then renamed
+//     over it), so a kill leaves the old ring or the new one, never a mix.
+//     The toss saves it after each packet, before the packet is deleted, so
+//     a kill loses at most the keys of the packet being read.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +42,10 @@ class DupRing {
   // file can neither be read nor created.
   [[nodiscard]] bool LoadDups(const std::filesystem::path& path);
   bool IsDup(const DupKey& key);
-  // Writes the ring back when this run added keys. False on a write failure.
+  // Writes the ring when keys were added since it was last written, and
+  // goes on with the written keys as the file's. False on a write failure.
+  [[nodiscard]] bool SaveProgress();
+  // SaveProgress, then releases the keys. False on a write failure.
   [[nodiscard]] bool SaveDups();
 
   std::size_t FileKeys() const { return fileKeys_.size(); }

@@ -310,6 +310,44 @@ TEST(DupRingTest, RingKeepsTheNewestTenThousand) {
   fs::remove(path);
 }
 
+// Saving after every packet writes the same file as one save at the end,
+// the ring's overflow included, and each save is on disk at once.
+TEST(DupRingTest, SavingInStepsWritesWhatOneSaveWould) {
+  const fs::path once = fs::temp_directory_path() / "toss_dups_once.dat";
+  const fs::path steps = fs::temp_directory_path() / "toss_dups_steps.dat";
+  struct Case { std::size_t inFile, perStep, stepCount; };
+  for (auto [inFile, perStep, stepCount] : {Case{9990, 4, 5}, {0, 3000, 4}, {5, 1, 3}}) {
+    SCOPED_TRACE(inFile);
+    for (const fs::path& p : {once, steps}) {
+      fs::remove(p);
+      DupRing ring;
+      ASSERT_TRUE(ring.LoadDups(p));
+      for (std::size_t i = 0; i < inFile; ++i) (void)ring.IsDup({static_cast<std::uint16_t>(i), 1, 513});
+      ASSERT_TRUE(ring.SaveDups());
+    }
+    DupRing a, b;
+    ASSERT_TRUE(a.LoadDups(once));
+    ASSERT_TRUE(b.LoadDups(steps));
+    for (std::size_t step = 0; step < stepCount; ++step) {
+      for (std::size_t i = 0; i < perStep; ++i) {
+        const DupKey key{static_cast<std::uint16_t>(step * perStep + i), 2, 600};
+        EXPECT_FALSE(a.IsDup(key));
+        EXPECT_FALSE(b.IsDup(key));
+      }
+      ASSERT_TRUE(b.SaveProgress());
+      DupRing reread;
+      ASSERT_TRUE(reread.LoadDups(steps));
+      EXPECT_EQ(reread.FileKeys(), std::min<std::size_t>(inFile + (step + 1) * perStep, 10000));
+      EXPECT_TRUE(b.IsDup({0, 2, 600}));  // saved keys are still found in the run
+    }
+    ASSERT_TRUE(a.SaveDups());
+    ASSERT_TRUE(b.SaveDups());
+    EXPECT_EQ(testing::ReadAll(steps), testing::ReadAll(once));
+  }
+  fs::remove(once);
+  fs::remove(steps);
+}
+
 TEST(DupRingTest, TheConferenceIsPartOfTheKey) {
   std::array<std::byte, kNameBlockSize> names{};
   names[0] = std::byte{'x'};

@@ -1,4 +1,5 @@
-// toss/packet_reader.cpp
+// toss/packet_reader.cpp: reading received packets message by message; see
+// packet_reader.h for what becomes of each message.
 #include "toss/packet_reader.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <ctime>
 
 #include "platform/file/byte_order.h"
+#include "common/fatal_report.h"
 #include "common/msgid_index.h"
 #include "toss/echo_sender.h"
 #include "toss/message_date.h"
@@ -216,6 +218,9 @@ void PacketReader::ReadPacket(const fs::path& path) {
   // files first, or a kill would lose the last messages with the packet.
   ctx_.store.FlushTexts();
   if (ctx_.packets) ctx_.packets->FlushPackets();
+  // After the texts, so a kill between the two finds the texts by their
+  // MSGIDs rather than keys of texts that never reached the store.
+  if (!ctx_.dups.SaveProgress()) common::ReportError("SaveDups", "fwrite", 1, "dups", __LINE__);
   std::error_code ec;
   if (good && !keepPacket_) {
     fs::remove(path, ec);
@@ -271,6 +276,31 @@ std::size_t PlainRun(std::span<const unsigned char> bytes) {
   std::size_t n = 0;
   while (n < bytes.size() && kPlainBytes[bytes[n]]) ++n;
   return n;
+}
+
+// True when the MSGID index names a stored text of that conference with
+// this MSGID: the message is one the store has already.
+bool MsgidStoredIn(TossContext& ctx, std::uint16_t crc, std::uint16_t sum, std::uint16_t conference) {
+  const std::int32_t found = ctx.mids.MidFind(crc, sum);
+  if (found < 0 || found >= ctx.store.system.TextCount) return false;
+  const common::TextHeader h = ctx.store.ReadHeader(static_cast<std::uint16_t>(found));
+  const std::size_t receivers = std::min<std::size_t>(h.RcvCount, common::kHeaderReceivers);
+  for (std::size_t k = 0; k < receivers; ++k)
+    if (common::ReceiverNumber(h.Rcv[k]) == conference) return true;
+  return false;
+}
+
+// A duplicate goes to the duplicates conference when there is one, else it
+// is read to its end and dropped.
+void MarkDuplicate(TossContext& ctx, Message& m, const Area& area) {
+  TossPrint("\r\n Duplicate found in %s\r\n", area.tag.c_str());
+  ++ctx.counters.Dups;
+  if (ctx.store.system.DupeConf != 0) {
+    m.header.Rcv[0] = ctx.store.system.DupeConf;
+    m.dupeToDupeConf = true;
+    return;
+  }
+  m.skip = true;
 }
 
 }  // namespace
@@ -458,14 +488,7 @@ MessageResult PacketReader::ReadMessage(PacketStream& f) {
     m.dupKey.conference = area.conference;
     if (area.conference > ctx.store.system.TopConf) m.doNotStore = true;
     if (!ctx.dups.IsDup(m.dupKey)) return false;
-    TossPrint("\r\n Duplicate found in %s\r\n", area.tag.c_str());
-    ++ctx.counters.Dups;
-    if (ctx.store.system.DupeConf != 0) {
-      m.header.Rcv[0] = ctx.store.system.DupeConf;
-      m.dupeToDupeConf = true;
-      return true;
-    }
-    m.skip = true;
+    MarkDuplicate(ctx, m, area);
     return true;
   };
 
@@ -557,6 +580,17 @@ MessageResult PacketReader::ReadMessage(PacketStream& f) {
     MapFakenet(o, fakenet_, link);
     m.origin = o;
     MapFakenet(m.destination, fakenet_, link);
+  }
+  if (!m.skip && !m.netmail && !m.dupeToDupeConf && m.hasMsgid && ctx.areas.Current() != nullptr &&
+      MsgidStoredIn(ctx, m.midCrc, m.midSum, ctx.areas.Current()->conference)) {
+    // Stored before, by a run that was stopped before its ring reached the
+    // disk: what the ring would have said. Its kludges were read, so the
+    // links they made are undone, as for a copy the ring finds.
+    m.header.Parent = common::kNoParent;
+    m.header.TextFlags &= static_cast<std::uint8_t>(~(common::kTextHasMsgid | common::kTextIsReply));
+    m.header.MsgidOffset = 0;
+    m.hasMsgid = false;
+    MarkDuplicate(ctx, m, *ctx.areas.Current());
   }
   if (m.skip) return MessageResult::kNotStored;
   m.header.FidoAddr = {m.origin.zone, m.origin.net, m.origin.node, m.origin.point};

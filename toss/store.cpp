@@ -130,6 +130,7 @@ void Store::FlushHeaders() {
   if (heldHeaders_.empty()) return;
   FlushBodies();
   FlushReplySpill();
+  if (beforeHeaders_) beforeHeaders_();
   common::Fseek(*headers_, static_cast<std::int64_t>(heldFirst_) * common::kTextHeaderSize,
                 SeekOrigin::kStart);
   common::Fwrite(*headers_, heldHeaders_);

@@ -16,6 +16,10 @@
 //     point there, so a header on disk never names bytes that are not. Reads
 //     through the Store see the held-back bytes; FlushTexts and CloseTexts
 //     write them all.
+//     When the run has set one, the before-headers step (the tosser hands
+//     its forwarded copies to the outbound packets there) runs before any
+//     new header is written, so a text found on disk after a kill has had
+//     its copies sent on, and a re-toss may drop it as a duplicate.
 //  5. Headers changed by HoldHeader (the scan's exported marks) stay in
 //     memory until WriteHeldHeaders, which the caller runs only once the
 //     packets holding those texts are written; CloseTexts drops what is
@@ -27,6 +31,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +71,8 @@ class Store {
   // Called before a packet is deleted: then the packet is the only other copy.
   void FlushTexts();
   bool TextsOpen() const { return headers_.has_value(); }
+  // See invariant 4.
+  void SetBeforeHeadersWritten(std::function<void()> step) { beforeHeaders_ = std::move(step); }
 
   // The tosser's way of adding a text (header fields set by the caller;
   // the one receiver is Rcv[0]): capacity check, conversion, body, comment
@@ -122,6 +129,7 @@ class Store {
   std::optional<common::TossLinkSpool> linkSpool_;
   std::optional<common::Stream> confHead_, confMsg_;
   bool dirtyMarked_ = false;
+  std::function<void()> beforeHeaders_;
 };
 
 }  // namespace toss

@@ -15,7 +15,9 @@
 // delay instead.
 //
 // The repair is common::fixGit run in the store directory, as the board's
-// start-up runs it when it finds "dirty.lck".
+// start-up runs it when it finds "dirty.lck"; one test has the real board
+// do it, started without a terminal as a script or service manager would,
+// and then asks that the next run stores no message a second time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -407,6 +409,51 @@ Trace ReadTrace(const fs::path& path) {
   return t;
 }
 
+// The board's start-up after a kill, as a batch loop or service manager
+// runs it: no terminal (standard input at its end, output into a pipe). Its
+// exit code; the output goes to kvix.out.
+int RunBoardWithoutTerminal(const fs::path& dir) {
+  const int shell = Shell("cd " + Quote(dir) + " && { KVIX=" + Quote(dir) + " " + Quote(Program("kvix")) +
+                          " </dev/null 2>&1; echo $? >kvix.code; } | cat >kvix.out");
+  if (shell != 0) return -1;
+  return std::atoi(ReadFile(dir / "kvix.code").c_str());
+}
+
+// Live texts of the whole store (below TextCount) by subject.
+std::map<std::string, int> CopiesBySubject(const fs::path& dir) {
+  const std::string system = ReadFile(dir / "dat/system.dat");
+  std::map<std::string, int> copies;
+  if (system.size() < common::kSystemRecordSize) return copies;
+  std::array<std::byte, common::kSystemRecordSize> sys{};
+  std::copy_n(AsBytes(system).begin(), sys.size(), sys.begin());
+  const std::size_t count = common::DecodeSystem(sys).TextCount;
+  const std::string headers = ReadFile(dir / "dat/msghdr.dat");
+  for (std::size_t i = 0; i < count && (i + 1) * common::kTextHeaderSize <= headers.size(); ++i) {
+    common::TextHeaderBytes raw{};
+    std::copy_n(AsBytes(headers).begin() + static_cast<std::ptrdiff_t>(i * common::kTextHeaderSize),
+                raw.size(), raw.begin());
+    const common::TextHeader h = common::DecodeTextHeader(raw);
+    if (!common::IsDeleted(h)) ++copies[h.Subject];
+  }
+  return copies;
+}
+
+// Every message of the packets exactly once in the store: "" or what is off.
+std::string NotExactlyOnce(const fs::path& dir, int& extraCopies) {
+  const std::map<std::string, int> copies = CopiesBySubject(dir);
+  std::ostringstream problems;
+  extraCopies = 0;
+  for (int p = 0; p < kPackets; ++p)
+    for (int m = 0; m < kMessagesPerPacket; ++m) {
+      const auto found = copies.find(SubjectOf(Serial(p, m), RepliesTo(p, m)));
+      const int n = found == copies.end() ? 0 : found->second;
+      if (n == 1) continue;
+      problems << " " << Serial(p, m) << " x" << n << ';';
+      if (n > 1) extraCopies += n - 1;
+    }
+  return problems.str();
+}
+
 class TossCrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -556,6 +603,51 @@ TEST_F(TossCrashTest, EveryKillPointLeavesEachMessageInTheStoreOrTheInbound) {
                  std::to_string(calls) + " (" + call.name + " #" + std::to_string(call.occurrence) + ")");
     KillAndRecover("point" + std::to_string(point + 1), call, 0);
   }
+}
+
+// A kill anywhere in a run over several packets, the board's own repair at
+// a start without a terminal, and the next run: each message is in the
+// store exactly once. The texts the killed run stored are known again by
+// their MSGIDs (the repair rebuilt the index from them), and the ring holds
+// the keys of every packet finished before the kill.
+TEST_F(TossCrashTest, AfterTheBoardsRepairTheNextRunStoresNothingTwice) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  const fs::path whole = Fresh("whole");
+  ASSERT_EQ(RunToss(whole, {}, 0, whole / "trace"), 0);
+  const Trace trace = ReadTrace(whole / "trace");
+  const std::size_t calls = trace.calls.size();
+  ASSERT_GT(calls, 0u);
+  // Spread evenly over the run, so they fall into many packets.
+  const std::size_t spread = kSanitized ? 6 : 12;
+  std::set<std::size_t> points;
+  for (std::size_t k = 0; k < spread; ++k) points.insert(calls * (2 * k + 1) / (2 * spread));
+  std::printf("%zu kill points over %zu changing calls\n", points.size(), calls);
+
+  int extraTotal = 0;
+  for (std::size_t point : points) {
+    const Call& call = trace.calls[point];
+    SCOPED_TRACE("killed at changing call " + std::to_string(point + 1) + " of " +
+                 std::to_string(calls) + " (" + call.name + " #" + std::to_string(call.occurrence) + ")");
+    const fs::path dir = Fresh("once" + std::to_string(point + 1));
+    RunToss(dir, call);
+    fs::remove(dir / "KVIX.LCK");
+    if (fs::exists(dir / "dirty.lck")) {
+      EXPECT_EQ(RunBoardWithoutTerminal(dir), 3) << ReadFile(dir / "kvix.out");
+      EXPECT_FALSE(fs::exists(dir / "dirty.lck"));
+      EXPECT_TRUE(fs::exists(dir / "SYSFIX.LCK"));
+      fs::remove(dir / "KVIX.LCK");  // the board removes its own; a stale one is not the point here
+    }
+    EXPECT_EQ(CheckStore(dir), "") << "after the repair";
+    ASSERT_EQ(RunToss(dir, {}), 0) << ReadFile(dir / "toss.out");
+    int extra = 0;
+    EXPECT_EQ(NotExactlyOnce(dir, extra), "");
+    extraTotal += extra;
+    EXPECT_EQ(Unforwarded(dir), "");  // a message known again was sent on before the kill
+    EXPECT_EQ(CheckStore(dir), "") << "after the next run";
+    EXPECT_FALSE(PacketsLeft(dir));
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+  std::printf("%d copies stored twice at %zu kill points\n", extraTotal, points.size());
 }
 
 }  // namespace

@@ -145,6 +145,12 @@ void RunTossCommand(TossContext& ctx) {
   LoadAliases(ctx);
   TossLog("\xFE Tossing...\r\n");
   ctx.store.OpenTexts();
+  // A stored message is forwarded before it is stored; its copies reach the
+  // outbound files before its header reaches the store, so a message found
+  // stored after a kill was sent on as well.
+  ctx.store.SetBeforeHeadersWritten([&ctx] {
+    if (ctx.packets) ctx.packets->FlushPackets();
+  });
   auto mids = common::MidLoad("dat/mid.dat");
   if (!mids) common::ReportError("MidLoad", "fopen", 1, "mid", __LINE__);
   ctx.mids = std::move(*mids);

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "common/fatal_report.h"
 #include "common/lock_files.h"
@@ -77,6 +78,12 @@ void ShutDownLine() {
 }  // namespace
 
 void init() {
+  // The start-up does not page its output: the repair and the start-up
+  // reports run to their end whether or not anybody could answer a page
+  // pause (a console without a terminal, a service manager). Paging comes
+  // back for the login's screens.
+  std::int16_t& linesLeft = kvix::terminal::ProcessOutput().State().linesLeft;
+  const std::int16_t pagedLines = std::exchange(linesLeft, 0);
   board::ProgramSettings& s = board::Program();
   if (!common::SystemFileExists()) {
     board::ShowStartupLine(common::kSystemMissingText);
@@ -102,6 +109,7 @@ void init() {
   DecideRepair();
   LoadExternalCommands();
   board::Log(board::kLogBanner, "%s", "");
+  linesLeft = pagedLines;
 }
 
 void ShutDown() {

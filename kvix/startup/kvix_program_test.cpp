@@ -16,6 +16,7 @@
 #include "common/charset_tables.h"
 #include "common/name_table.h"
 #include "common/system_record.h"
+#include "common/text_header.h"
 #include "platform/process/run_program.h"
 
 namespace kvix::startup {
@@ -226,6 +227,40 @@ TEST_F(KvixProgramTest, InterruptedRunIsRepairedThenStartsNormally) {
   EXPECT_EQ(run.exitCode, kLoginFailed) << run.output;
   EXPECT_FALSE(Has("KVIX.LCK"));
   EXPECT_FALSE(Has("dirty.lck"));
+}
+
+// A repair that has more to say than a screen holds (each dropped comment is
+// a "%" line) runs to its end at a console without a terminal: nobody needs
+// to answer a page pause before a session.
+TEST_F(KvixProgramTest, LongRepairRunsToItsEndWithoutATerminal) {
+  constexpr std::uint16_t kTexts = 8;
+  std::string headers;
+  for (std::uint16_t i = 0; i < kTexts; ++i) {
+    common::TextHeader h;
+    h.Gn = i + 1u;
+    h.BodyPos = 0;
+    h.BodyLength = 4;
+    h.RcvCount = 1;
+    h.Rcv[0] = 513;
+    h.RplCount = common::kHeaderComments;
+    for (std::uint16_t& c : h.Rpl) c = 900;  // no such text: the repair drops it
+    h.Subject = "text " + std::to_string(i);
+    const auto bytes = common::EncodeTextHeader(h);
+    headers.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  WriteAll(store_ / "dat/msghdr.dat", headers);
+  WriteAll(store_ / "dat/msgtxt.dat", std::string(16, 'x'));
+  WriteAll(store_ / "dirty.lck", "");
+
+  const ProgramRun run = Kvix("");
+  EXPECT_EQ(run.exitCode, 3) << run.output;
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '%'),
+            kTexts * static_cast<std::ptrdiff_t>(common::kHeaderComments));
+  EXPECT_NE(run.output.find("fixGit() ready, pray to ASCII that everything is OK."),
+            std::string::npos) << run.output;
+  EXPECT_TRUE(Has("SYSFIX.LCK"));
+  EXPECT_FALSE(Has("dirty.lck"));
+  EXPECT_FALSE(Has("KVIX.LCK"));
 }
 
 TEST_F(KvixProgramTest, NormalStartLogsItsBannerAndLeavesNoLock) {
