@@ -8,7 +8,7 @@
 #include "kvix/board/board_data.h"
 #include "kvix/board/board_store.h"
 #include "kvix/board/current_user.h"
-#include "kvix/parser/line_editor.h"
+#include "kvix/text/format.h"
 #include "kvix/text/date_text.h"
 #include "kvix/text/display_name.h"
 #include "platform/console/cp437_literal.h"
@@ -57,8 +57,8 @@ std::string ParentAuthorOf(const common::TextHeader& h, std::size_t maximum) {
 }
 
 std::string AddressText(const common::TextHeader::Address& a) {
-  std::string s = parser::Format("(%d:%d/%d", a.zone, a.net, a.node);
-  if (a.point != 0) s += parser::Format(".%d", a.point);
+  std::string s = text::Format("(%d:%d/%d", a.zone, a.net, a.node);
+  if (a.point != 0) s += text::Format(".%d", a.point);
   return s + ")";
 }
 
@@ -81,7 +81,7 @@ class Builder {
   std::string Date() const { return text::DateTextAt(h_.Written, request_.now, request_.isoDates); }
 
   void NumberAndDate(bool withDate) {
-    if (Stored()) Add(kNormal, parser::Format("Text %ld ", static_cast<long>(h_.Gn)));
+    if (Stored()) Add(kNormal, text::Format("Text %ld ", static_cast<long>(h_.Gn)));
     if (withDate) Add(kNormal, Date() + " ");
     Add(kNormal, SizeText(h_.BodyLength, false) + " / ");
   }
@@ -90,7 +90,7 @@ class Builder {
     if (h_.ToName.empty()) return;
     Add(kNormal, "Kommentar till text ");
     if (HasStoredParent(h_))
-      Add(kNormal, parser::Format("%ld ", static_cast<long>(board::BoardTexts().l2Global(h_.Parent))));
+      Add(kNormal, text::Format("%ld ", static_cast<long>(board::BoardTexts().l2Global(h_.Parent))));
     Add(kNormal, "av " + ParentAuthorOf(h_, 0) + "\n");
   }
 
@@ -109,7 +109,7 @@ class Builder {
     else Add(kNormal, "Nätbrev till "_cp437 + h_.ToName + " " + AddressText(h_.FidoAddr));
     Add(kNormal, "\n");
     if (HasStoredParent(h_))
-      Add(kNormal, parser::Format("Kommentar till text %ld\n",
+      Add(kNormal, text::Format("Kommentar till text %ld\n",
                                   static_cast<long>(board::BoardTexts().l2Global(h_.Parent))));
   }
 
@@ -120,14 +120,14 @@ class Builder {
   }
 
   void ShortTop() {
-    if (Stored()) Add(kNormal, parser::Format("%ld ", static_cast<long>(h_.Gn)));
+    if (Stored()) Add(kNormal, text::Format("%ld ", static_cast<long>(h_.Gn)));
     Add(kNormal, "(" + SizeText(h_.BodyLength, true) + ") ");
     if (!IsAnonymous(h_)) Add(kNormal, Date() + " ");
     Add(kHigh, AuthorOf(h_, kShortNameLength));
     if (!h_.ToName.empty()) {
       Add(kNormal, " >> ");
       if (HasStoredParent(h_))
-        Add(kNormal, parser::Format("%ld / ", static_cast<long>(board::BoardTexts().l2Global(h_.Parent))));
+        Add(kNormal, text::Format("%ld / ", static_cast<long>(board::BoardTexts().l2Global(h_.Parent))));
       Add(kHigh, ParentAuthorOf(h_, kShortNameLength));
     }
     Add(kNormal, "\n");
@@ -190,8 +190,8 @@ HeaderLines BuildHeaderLines(const common::TextHeader& header,
 }
 
 std::string SizeText(std::uint32_t bytes, bool alwaysKilobytes) {
-  if (bytes < 1000 && !alwaysKilobytes) return parser::Format("%u bytes", bytes);
-  return parser::Format("%u.%02ukB", bytes / 1000, (bytes % 1000) / 10);
+  if (bytes < 1000 && !alwaysKilobytes) return text::Format("%u bytes", bytes);
+  return text::Format("%u.%02ukB", bytes / 1000, (bytes % 1000) / 10);
 }
 
 std::string PlainText(std::span<const HeaderPiece> pieces) {
