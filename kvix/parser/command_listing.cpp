@@ -9,6 +9,7 @@
 #include "kvix/parser/line_editor.h"
 #include "kvix/parser/word_match.h"
 #include "kvix/board/current_user.h"
+#include "kvix/text/format.h"
 #include "kvix/text/number_reading.h"
 #include "kvix/board/program_settings.h"
 #include "kvix/text/std_message.h"
@@ -82,7 +83,7 @@ void MenuCommand(std::uint16_t) {
         terminal::OutPrintf(" %2d) %s\n", g + 1, CommandGroups()[static_cast<std::size_t>(g)].displayName.c_str());
       }
       terminal::OutNewline();
-      const std::string prompt = Format("Välj 1-%d eller ge menynamn: "_cp437, groups);
+      const std::string prompt = text::Format("Välj 1-%d eller ge menynamn: "_cp437, groups);
       while (true) {
         reply = AskReply(prompt, 79, "cP");
         if (reply.empty()) return;

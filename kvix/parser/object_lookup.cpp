@@ -12,6 +12,7 @@
 #include "kvix/text/char_class.h"
 #include "kvix/board/current_user.h"
 #include "kvix/text/display_name.h"
+#include "kvix/text/format.h"
 #include "kvix/text/number_reading.h"
 #include "kvix/text/text_case.h"
 #include "kvix/terminal/process_output.h"
@@ -105,7 +106,7 @@ int AskWhich(const std::vector<std::uint16_t>& found, std::string& retry) {
   while (true) {
     std::string reply;
     Getln(reply, common::kMaxNameLength, "crP",
-          {std::string_view(Format("\nFlertydigt. Välj 1-%zu eller ge %s: "_cp437, shown, "nytt namn"))});
+          {std::string_view(text::Format("\nFlertydigt. Välj 1-%zu eller ge %s: "_cp437, shown, "nytt namn"))});
     if (reply.empty()) return kObjGaveUp;
     if (!StartsWithDigit(reply)) {
       term::OutNewline();
