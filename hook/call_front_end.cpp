@@ -1,4 +1,7 @@
-// hook/call_front_end.cpp
+// hook/call_front_end.cpp: the front end's run from reading "HOOK.CFG" to the
+// exit code. Every wait blocks on the port or the console until input comes
+// or a steady-clock deadline passes; the modem is reached only through the
+// line driver's port.
 #include "hook/call_front_end.h"
 
 #include <algorithm>

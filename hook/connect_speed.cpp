@@ -1,4 +1,6 @@
-// hook/connect_speed.cpp
+// hook/connect_speed.cpp: finding the speed word after CONNECT in the table
+// whose order gives the exit codes; a word not in the table is a call of
+// unknown speed, never a failure.
 #include "hook/connect_speed.h"
 
 #include <array>

@@ -1,4 +1,5 @@
-// hook/dadoz_file.cpp
+// hook/dadoz_file.cpp: writing "DADOZ.BAT" beside its name and renaming it into
+// place, so the old file stays whole until the new one is complete.
 #include "hook/dadoz_file.h"
 
 #include <span>

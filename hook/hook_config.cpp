@@ -1,4 +1,7 @@
-// hook/hook_config.cpp
+// hook/hook_config.cpp: reading "HOOK.CFG" through one table of keys, each row
+// naming its kind (number, yes/no, text). The first value that does not fit its
+// row ends the reading with an error naming its line, key and value; no
+// half-read settings are returned.
 #include "hook/hook_config.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// hook/hook_config_writer.cpp
+// hook/hook_config_writer.cpp: the text of a new board's "HOOK.CFG" and
+// writing it only where no such file exists in any case of its name.
 #include "hook/hook_config_writer.h"
 
 #include <span>

@@ -1,4 +1,6 @@
-// hook/hook_console.cpp
+// hook/hook_console.cpp: the front end's teletype screen on one window that
+// covers the console, and its keys: the console's own first, then those
+// queued by the caller.
 #include "hook/hook_console.h"
 
 #include <cassert>

@@ -1,4 +1,6 @@
-// hook/modem_text.cpp
+// hook/modem_text.cpp: turning a command string into the bytes and pauses it
+// sends, and matching a response line against a pattern, letters without
+// regard to case.
 #include "hook/modem_text.h"
 
 #include <cctype>

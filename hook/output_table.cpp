@@ -1,4 +1,5 @@
-// hook/output_table.cpp
+// hook/output_table.cpp: the banner's output table from "OUTTAB.DAT"; every
+// byte the file does not give maps to itself.
 #include "hook/output_table.h"
 
 #include "common/charset_tables.h"

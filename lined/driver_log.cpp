@@ -1,4 +1,6 @@
-// lined/driver_log.cpp
+// lined/driver_log.cpp: appending the driver's dated event lines; each line is
+// flushed as it is written, and a clock that cannot be read gives a line
+// marked "(no clock)" rather than none.
 #include "lined/driver_log.h"
 
 #include <cstdio>

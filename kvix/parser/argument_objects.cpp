@@ -1,4 +1,7 @@
-// kvix/parser/argument_objects.cpp
+// kvix/parser/argument_objects.cpp: reading the objects and texts a command's
+// arguments name, from the typed argument or by asking. Every failure is
+// shown to the user here, in the board's own words, before the result goes
+// back, so a caller only has to stop.
 #include "kvix/parser/argument_objects.h"
 
 #include <charconv>

@@ -1,4 +1,5 @@
-// kvix/parser/ask_reply.cpp
+// kvix/parser/ask_reply.cpp: one question and its reply through the line
+// editor; the prompt goes in as a finished text, never as a format.
 #include "kvix/parser/ask_reply.h"
 
 #include "kvix/parser/line_editor.h"

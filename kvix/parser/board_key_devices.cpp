@@ -1,4 +1,5 @@
-// kvix/parser/board_key_devices.cpp
+// kvix/parser/board_key_devices.cpp: the running board's key devices, the
+// caller's line and the sysop's keyboard, waited on together in one poll.
 #include "kvix/parser/board_key_devices.h"
 
 #include <array>

@@ -1,4 +1,6 @@
-// kvix/parser/clock_checks.cpp
+// kvix/parser/clock_checks.cpp: the session time and inactivity checks the key
+// wait runs. A deadline already passed counts as negative time left, so an
+// expired clock always ends the session and never wraps into hours left.
 #include "kvix/parser/clock_checks.h"
 
 #include <cstdint>

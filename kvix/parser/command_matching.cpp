@@ -1,4 +1,6 @@
-// kvix/parser/command_matching.cpp
+// kvix/parser/command_matching.cpp: scoring the rows of a command table
+// against a typed line and asking which one was meant when several score
+// best. Only the first three typed words are judged; the rest is the argument.
 #include "kvix/parser/command_matching.h"
 
 #include <charconv>

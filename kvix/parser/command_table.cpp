@@ -1,4 +1,7 @@
-// kvix/parser/command_table.cpp
+// kvix/parser/command_table.cpp: the rows of the built-in commands and the
+// help groups, as display name and match name in the board's code page.
+// The table is built from these rows at first use and again by
+// ResetCommandTable, so the external rows always start empty.
 #include "kvix/parser/command_table.h"
 
 #include "kvix/terminal/char_tables.h"

@@ -1,4 +1,6 @@
-// kvix/parser/dialogues.cpp
+// kvix/parser/dialogues.cpp: yes/no, a choice from a list, a number and a
+// bounded number, each read through the line editor and the key wait. A
+// bounded number out of range is refused with the range and asked again.
 #include "kvix/parser/dialogues.h"
 
 #include <string>

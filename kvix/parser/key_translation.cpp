@@ -1,4 +1,5 @@
-// kvix/parser/key_translation.cpp
+// kvix/parser/key_translation.cpp: the key translation's tables and its state
+// machine. The tables are sorted by key character for a binary search.
 #include "kvix/parser/key_translation.h"
 
 #include <algorithm>

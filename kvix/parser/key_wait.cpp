@@ -1,4 +1,5 @@
-// kvix/parser/key_wait.cpp
+// kvix/parser/key_wait.cpp: the one wait for a key, with the clock checks
+// run between sleeps; a lost line ends the program from here.
 #include "kvix/parser/key_wait.h"
 
 #include <cassert>

@@ -1,4 +1,6 @@
-// kvix/parser/line_editor.cpp
+// kvix/parser/line_editor.cpp: the line editor behind every prompt. The option
+// letters are read once into one options record before a key is taken, and
+// the field never grows past its maximum whatever the caller sends.
 #include "kvix/parser/line_editor.h"
 
 #include <algorithm>

@@ -1,4 +1,6 @@
-// kvix/parser/line_input.cpp
+// kvix/parser/line_input.cpp: the terminal layer's input interface answered by
+// the board's key wait and dialogues, and the wiring of that wait to the
+// caller's line and the sysop's console.
 #include "kvix/parser/line_input.h"
 
 #include "kvix/parser/board_key_devices.h"

@@ -1,4 +1,6 @@
-// kvix/parser/user_flag_names.cpp
+// kvix/parser/user_flag_names.cpp: the long and typed names of the user flags in
+// bit order, and the fixed alphabetical order of their long names in which
+// users see and number them.
 #include "kvix/parser/user_flag_names.h"
 
 #include "platform/console/cp437_literal.h"

@@ -1,4 +1,5 @@
-// kvix/parser/word_match.cpp
+// kvix/parser/word_match.cpp: the word-wise abbreviation match, with case
+// folded through the installation's lower-case table.
 #include "kvix/parser/word_match.h"
 
 #include <algorithm>
