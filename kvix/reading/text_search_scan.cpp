@@ -1,0 +1,215 @@
+// kvix/reading/text_search_scan.cpp: the streaming pass of the text search.
+#include "kvix/reading/text_search_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "common/file_access.h"
+#include "common/rights_list.h"
+#include "common/text_header.h"
+#include "common/text_store.h"
+#include "kvix/board/board_data.h"
+#include "kvix/board/board_store.h"
+#include "kvix/board/current_user.h"
+#include "kvix/parser/word_match.h"
+#include "kvix/text/text_case.h"
+
+namespace kvix::reading {
+namespace {
+
+constexpr std::size_t kHeadersPerWindow = 1024;
+constexpr std::size_t kBodyWindow = 1 << 20;  // far above the largest searched body
+constexpr std::uint32_t kSecondsPerDay = 86400;
+
+// Records of "dat/msghdr.dat", read a window at a time.
+class HeaderWindow {
+ public:
+  HeaderWindow() : file_(common::Open(common::kMsgHdrFile, common::OpenMode::kReadOnly)) {}
+  ~HeaderWindow() { common::Close(std::move(file_)); }
+  HeaderWindow(const HeaderWindow&) = delete;
+  HeaderWindow& operator=(const HeaderWindow&) = delete;
+
+  std::span<const std::byte, common::kTextHeaderSize> Record(std::uint16_t index, std::uint16_t textCount) {
+    if (index < first_ || index >= first_ + count_) Load(index, textCount);
+    return std::span<const std::byte, common::kTextHeaderSize>(
+        bytes_.data() + (index - first_) * common::kTextHeaderSize, common::kTextHeaderSize);
+  }
+
+ private:
+  void Load(std::uint16_t index, std::uint16_t textCount) {
+    const std::size_t count = std::min<std::size_t>(kHeadersPerWindow, textCount - index);
+    bytes_.assign(count * common::kTextHeaderSize, std::byte{0});
+    common::Lseek(file_, static_cast<std::int64_t>(index) * common::kTextHeaderSize, common::SeekOrigin::kStart);
+    const std::size_t got = common::Read(file_, bytes_);
+    // A short file is the store's damage; the missing records read as zeros
+    // (deleted-free, empty bodies), which the search passes over.
+    (void)got;
+    first_ = index;
+    count_ = count;
+  }
+
+  common::File file_;
+  std::vector<std::byte> bytes_;
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+};
+
+// Bytes of "dat/msgtxt.dat"; bodies lie in index order, so the window
+// mostly moves forward.
+class BodyWindow {
+ public:
+  BodyWindow() : file_(common::Open(common::kMsgTxtFile, common::OpenMode::kReadOnly)) {}
+  ~BodyWindow() { common::Close(std::move(file_)); }
+  BodyWindow(const BodyWindow&) = delete;
+  BodyWindow& operator=(const BodyWindow&) = delete;
+
+  // Shorter than asked at the file's end.
+  std::string_view Bytes(std::uint32_t position, std::size_t length) {
+    if (position < start_ || position + length > start_ + bytes_.size()) Load(position, length);
+    const std::size_t offset = position - start_;
+    return std::string_view(bytes_).substr(offset, std::min(length, bytes_.size() - std::min(offset, bytes_.size())));
+  }
+
+ private:
+  void Load(std::uint32_t position, std::size_t length) {
+    bytes_.resize(std::max(kBodyWindow, length));
+    common::Lseek(file_, position, common::SeekOrigin::kStart);
+    const std::size_t got = common::Read(file_, std::as_writable_bytes(std::span(bytes_.data(), bytes_.size())));
+    bytes_.resize(got);
+    start_ = position;
+  }
+
+  common::File file_;
+  std::string bytes_;
+  std::uint64_t start_ = 0;
+};
+
+// Horspool over the case table's lower-case forms.
+class FoldedSearcher {
+ public:
+  explicit FoldedSearcher(std::string_view pattern) {
+    for (int c = 0; c < 256; ++c) fold_[c] = text::ToLowerChar(static_cast<unsigned char>(c));
+    for (char c : pattern) pattern_.push_back(static_cast<char>(fold_[static_cast<unsigned char>(c)]));
+    skip_.fill(pattern_.size());
+    for (std::size_t i = 0; i + 1 < pattern_.size(); ++i)
+      skip_[static_cast<unsigned char>(pattern_[i])] = pattern_.size() - 1 - i;
+  }
+
+  bool FoundIn(std::string_view body) const {
+    const std::size_t n = pattern_.size();
+    if (n == 0 || body.size() < n) return n == 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(body.data());
+    const auto last = static_cast<unsigned char>(pattern_[n - 1]);
+    for (std::size_t at = 0; at + n <= body.size();) {
+      const unsigned char tail = fold_[b[at + n - 1]];
+      if (tail == last && Matches(b + at, n - 1)) return true;
+      at += skip_[tail];
+    }
+    return false;
+  }
+
+ private:
+  bool Matches(const unsigned char* at, std::size_t n) const {
+    for (std::size_t i = 0; i < n; ++i)
+      if (fold_[at[i]] != static_cast<unsigned char>(pattern_[i])) return false;
+    return true;
+  }
+
+  std::array<unsigned char, 256> fold_{};
+  std::array<std::size_t, 256> skip_{};
+  std::string pattern_;
+};
+
+// The user's read right per receiver, asked once per pass: rights do not
+// change while the search runs.
+class ReadRights {
+ public:
+  bool MayRead(const common::TextHeader& h, std::span<const std::uint16_t> receivers) {
+    const board::CurrentUserState& me = board::CurrentUser();
+    if (h.Author == me.number && me.user.record.Level > 1) return true;
+    for (std::uint16_t entry : receivers) {
+      const std::uint16_t n = common::ReceiverNumber(entry);
+      if (n >= known_.size()) continue;
+      if (known_[n] == 0) {
+        const std::uint8_t r = board::BoardConferences().GetRights(me.number, me.user.record.Level, n, false);
+        known_[n] = (r & common::kRightRead) ? 1 : 2;
+      }
+      if (known_[n] == 1) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::array<std::uint8_t, 769> known_{};  // 0 unknown, 1 may read, 2 may not
+};
+
+struct TimeLimit {
+  std::uint32_t from = 0;
+  std::uint32_t before = 0xFFFFFFFF;  // the midnight after the last day
+};
+
+std::optional<TimeLimit> LimitOf(const SearchCriteria& c) {
+  if (!c.from || !c.to) return std::nullopt;
+  TimeLimit limit;
+  limit.from = StartOfDay(*c.from).value_or(0);
+  // The whole of the last day counts: its end is the next midnight.
+  limit.before = StartOfDay(*c.to).value_or(0xFFFFFFFF - kSecondsPerDay) + kSecondsPerDay;
+  return limit;
+}
+
+bool AuthorMatches(const common::TextHeader& h, std::string_view pattern) {
+  if (h.Author == 0) return parser::StrMatch(h.AuthorName, pattern);
+  return parser::StrMatch(board::Board().names.Name(h.Author), pattern);
+}
+
+bool SubjectMatches(const common::TextHeader& h, std::string_view pattern) {
+  std::string subject = h.Subject;
+  text::LowerString(subject, subject.size());
+  std::string lowered(pattern);
+  text::LowerString(lowered, lowered.size());
+  return subject.find(lowered) != std::string::npos;
+}
+
+}  // namespace
+
+SearchTotals ScanTexts(const SearchCriteria& criteria, const SearchCallbacks& callbacks) {
+  board::BoardData& b = board::Board();
+  const std::uint16_t textCount = static_cast<std::uint16_t>(b.system.record.TextCount);
+  const std::optional<TimeLimit> limit = LimitOf(criteria);
+  const bool needStrings = !criteria.author.empty() || !criteria.subject.empty();
+  const FoldedSearcher searcher(criteria.text);
+  HeaderWindow headers;
+  BodyWindow bodies;
+  ReadRights rights;
+  SearchTotals totals;
+  common::TextHeader h;
+  std::vector<std::uint16_t> receivers;
+  for (std::uint16_t index = 0; index < textCount; ++index) {
+    ++totals.visited;
+    if (totals.visited % kProgressEvery == 0 && callbacks.progress && !callbacks.progress(totals)) break;
+    if (b.system.git.GitNumber(index).deleted) continue;
+    const auto record = headers.Record(index, textCount);
+    common::DecodeTextHeaderFields(record, h);
+    if (common::IsDeleted(h)) continue;
+    totals.bodyBytes += h.BodyLength;
+    if (limit && (h.Written < limit->from || h.Written >= limit->before)) continue;
+    if (h.BodyLength == 0 || h.BodyLength > kMaxSearchedBody || h.BodyPos == common::kInvalidBodyPos) continue;
+    if (h.RcvCount <= common::kHeaderReceivers) receivers.assign(h.Rcv.begin(), h.Rcv.begin() + h.RcvCount);
+    else receivers = board::BoardTexts().ReadReceivers(h);
+    if (!rights.MayRead(h, receivers)) continue;
+    if (needStrings) {
+      common::DecodeTextHeaderStrings(record, h);
+      if (!criteria.author.empty() && !AuthorMatches(h, criteria.author)) continue;
+      if (!criteria.subject.empty() && !SubjectMatches(h, criteria.subject)) continue;
+    }
+    if (!searcher.FoundIn(bodies.Bytes(h.BodyPos, h.BodyLength))) continue;
+    ++totals.hits;
+    if (callbacks.hit && !callbacks.hit(index)) break;
+  }
+  return totals;
+}
+
+}  // namespace kvix::reading
