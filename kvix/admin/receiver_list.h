@@ -26,13 +26,14 @@ namespace kvix::admin {
 
 inline constexpr std::int32_t kUnsavedText = -1;
 
+// The values are the command rows' arguments.
 enum class ReceiverOperation : std::uint8_t {
-  kAdd,        // "addera mottagare"
-  kAddCopy,    // "addera kopiemottagare"
-  kMove,       // "flytta": the target becomes the only receiver the user may leave
-  kRemove,     // "subtrahera"
-  kDelete,     // "radera text" (stored texts only; text_deletion.h)
-  kAddPreset,  // the composer's preset receiver, added without asking
+  kAdd = 0,        // "addera mottagare"
+  kAddCopy = 1,    // "addera kopiemottagare"
+  kMove = 2,       // "flytta": the target becomes the only receiver the user may leave
+  kAddPreset = 3,  // the composer's preset receiver, added without asking
+  kRemove = 4,     // "subtrahera"
+  kDelete = 5,     // "radera text" (stored texts only; text_deletion.h)
 };
 
 struct ReceiverEdit {
