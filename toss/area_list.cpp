@@ -28,7 +28,7 @@ std::vector<std::uint8_t> ReadList(std::span<const std::byte> b, std::size_t at,
 }
 
 void BuildAreaList(Store& store, const std::vector<common::FidoLink>& links) {
-  TossLog("\xFE Building AREALIST.DAT");
+  TossLog("%sBuilding AREALIST.DAT", kPhaseMark);
   std::vector<Area> areas;
   const std::uint16_t topConf = store.system.TopConf;
   for (std::uint32_t number = common::kFirstConference; number <= topConf; ++number) {
@@ -152,7 +152,7 @@ void AreaList::LoadAreaList(Store& store, const std::vector<common::FidoLink>& l
   current_ = -1;
   if (!std::filesystem::exists(kAreaListFile) || (store.system.SysFlags & common::kSysRebuildAreas))
     BuildAreaList(store, links);
-  TossPrint("\xFE Reading AREALIST.DAT\r\n");
+  TossPrint("%sReading AREALIST.DAT\r\n", kPhaseMark);
   common::Stream in = common::Fopen(kAreaListFile, "rb");
   std::array<std::byte, 2> count{};
   areas_.clear();

@@ -8,10 +8,13 @@
 #include <fstream>
 #include <string>
 
+#include "platform/console/cp437_literal.h"
 #include "toss/test_store.h"
 
 namespace toss {
 namespace {
+
+using namespace platform::cp437_literals;
 
 using testing::Link;
 using testing::TestStore;
@@ -94,6 +97,7 @@ TEST(CrashmailInteropTest, PacketsFromThePeerLandInTheirConference) {
   Peer peer("inbound");
   TestStore store("cm_inbound", {Link(2, 201, 200)});
   // ISO 8859-1 letters; the second text answers the first through REPLY.
+  // The peer writes ISO 8859-1: its bytes stay escapes, the store's CP437 is spelt in UTF-8.
   peer.Post("Sven Svensson", "F\xf6rsta", "Hej p\xe5 dig, \xe5\xe4\xf6 \xc5\xc4\xd6.\nAndra raden.\n");
   peer.Post("Anna Andersson", "Svar", "Svar p\xe5 det.\n");
   ASSERT_GT(HandOver(peer.dir / "pkt", store.dir / "in"), 0u) << peer.Log();
@@ -103,7 +107,7 @@ TEST(CrashmailInteropTest, PacketsFromThePeerLandInTheirConference) {
   const common::TextHeader first = store.Header(0);
   const common::TextHeader second = store.Header(1);
   EXPECT_EQ(first.AuthorName, "Sven Svensson");
-  EXPECT_EQ(first.Subject, "F\x94rsta");  // ISO 8859-1 became CP437
+  EXPECT_EQ(first.Subject, "Första"_cp437);  // ISO 8859-1 became CP437
   EXPECT_EQ(first.Rcv[0], 513);
   EXPECT_EQ(first.Gn, 1u);
   EXPECT_EQ(first.FidoAddr.net, 201);
@@ -111,7 +115,7 @@ TEST(CrashmailInteropTest, PacketsFromThePeerLandInTheirConference) {
   EXPECT_TRUE(first.TextFlags & common::kTextImported);
   EXPECT_TRUE(first.TextFlags & common::kTextHasMsgid);
   const std::string body = store.Body(first);
-  EXPECT_NE(body.find("Hej p\x86 dig, \x86\x84\x94 \x8f\x8e\x99."), std::string::npos) << body;
+  EXPECT_NE(body.find("Hej på dig, åäö ÅÄÖ."_cp437), std::string::npos) << body;
   EXPECT_NE(body.find("Andra raden."), std::string::npos);
   EXPECT_NE(body.find(" * Origin: Peer BBS"), std::string::npos);
   EXPECT_EQ(body.find("AREA:"), std::string::npos);
@@ -166,8 +170,8 @@ TEST(CrashmailInteropTest, ThePeerAcceptsWhatTheScanWrites) {
   Peer peer("outbound");
   TestStore store("cm_outbound", {Link(2, 201, 200)});
   // Two local texts in SWE.TEST, the second a comment to the first.
-  testing::WriteText(store.dir / "a.txt", "F\x94rsta raden med \x86\x84\x94.\nTv\x86.\n");
-  ASSERT_EQ(store.Run("imp a.txt 513 'Sysop Sysopsson' 'H\x84lsning'"), 0) << store.Output();
+  testing::WriteText(store.dir / "a.txt", "Första raden med åäö.\nTvå.\n"_cp437);
+  ASSERT_EQ(store.Run("imp a.txt 513 'Sysop Sysopsson' 'Hälsning'"_cp437), 0) << store.Output();
   ASSERT_EQ(store.Run("imp a.txt 513 'Sven Svensson' 'Igen'"), 0) << store.Output();
   {
     common::TextHeader h = store.Header(1);

@@ -166,7 +166,7 @@ void PacketReader::TossPackets() {
     if (upper != ".PKT" || !entry.is_regular_file(ec)) continue;
     files.push_back({entry.path(), entry.last_write_time(ec)});
   }
-  if (files.size() > 1) TossPrint("\r\n\xFE Sorting %d file(s)", static_cast<int>(files.size()));
+  if (files.size() > 1) TossPrint("\r\n%sSorting %d file(s)", kPhaseMark, static_cast<int>(files.size()));
   std::stable_sort(files.begin(), files.end(),
                    [](const Found& a, const Found& b) { return a.time < b.time; });
   for (const Found& f : files) {

@@ -31,7 +31,7 @@ std::optional<fs::path> FindIgnoringCase(const fs::path& name) {
 }  // namespace
 
 int ReadFidoDat(TossContext& ctx) {
-  TossPrint("\xFE Reading %s\r\n", kFidoFile);
+  TossPrint("%sReading %s\r\n", kPhaseMark, kFidoFile);
   int error = 0;
   if (!fs::exists(kFidoFile)) {
     error = -1;
@@ -83,7 +83,7 @@ void LoadAliases(TossContext& ctx) {
   if (!path) return;
   std::FILE* f = std::fopen(path->c_str(), "rb");
   if (f == nullptr) return;
-  TossPrint("\xFE Reading %s\r\n", kAliasFile);
+  TossPrint("%sReading %s\r\n", kPhaseMark, kAliasFile);
   std::string line;
   int lineNumber = 0;
   const auto handle = [&] {
@@ -114,7 +114,7 @@ void LoadAliases(TossContext& ctx) {
 
 void SaveMsgids(TossContext& ctx) {
   if (ctx.mids.NewCount() == 0) return;
-  TossPrint("\r\n\xFE Sorting %hu MSGID's\r\n",
+  TossPrint("\r\n%sSorting %hu MSGID's\r\n", kPhaseMark,
             static_cast<unsigned short>(ctx.mids.IndexedCount() + ctx.mids.NewCount()));
   const auto report = [](std::string_view text) { ConsoleWrite(text); };
   if (!common::MidSave("dat/mid.dat", ctx.mids, ctx.store.system.TextCount, report))

@@ -12,7 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console/cp437_literal.h"
+
 namespace toss {
+
+using namespace platform::cp437_literals;
+
+// "■ " (CP437 FEh, a blank): the start of every line that announces a phase.
+// Passed as an argument ("%s"), so the formats stay literals the compiler checks.
+inline const char* const kPhaseMark = "■ "_cp437;
 
 // Where the log goes; empty = the current directory. Console output can be
 // silenced for tests (the log file is still written).

@@ -108,7 +108,7 @@ bool StartChecks(TossContext& ctx) {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  TossLog("\r\n\xFE Toss started %02d-%02d-%02d %02d:%02d\r\n", tm.tm_year % 100, tm.tm_mon + 1,
+  TossLog("\r\n%sToss started %02d-%02d-%02d %02d:%02d\r\n", kPhaseMark, tm.tm_year % 100, tm.tm_mon + 1,
           tm.tm_mday, tm.tm_hour, tm.tm_min);
   if (ctx.store.system.DataVersion != common::kDataVersion) {
     ConsoleWrite("\r\n");
@@ -143,7 +143,7 @@ bool EnoughDiskSpace() {
 void RunTossCommand(TossContext& ctx) {
   ctx.areas.LoadAreaList(ctx.store, ctx.setup.links);
   LoadAliases(ctx);
-  TossLog("\xFE Tossing...\r\n");
+  TossLog("%sTossing...\r\n", kPhaseMark);
   ctx.store.OpenTexts();
   // A stored message is forwarded before it is stored; its copies reach the
   // outbound files before its header reaches the store, so a message found
@@ -170,7 +170,7 @@ void RunTossCommand(TossContext& ctx) {
 
 void RunScanCommand(TossContext& ctx) {
   ctx.areas.LoadAreaList(ctx.store, ctx.setup.links);
-  TossLog("\xFE Scanning...\r\n");
+  TossLog("%sScanning...\r\n", kPhaseMark);
   ctx.store.OpenTexts();
   auto mids = common::MidLoad("dat/mid.dat");
   if (!mids) common::ReportError("MidLoad", "fopen", 1, "mid", __LINE__);
@@ -193,7 +193,7 @@ int RunImportCommand(TossContext& ctx, std::span<const std::string> p) {
     return 1;
   }
   ctx.inbound.SetConversion(1, false);
-  TossPrint("\xFE Importing %s\r\n", p[0].c_str());
+  TossPrint("%sImporting %s\r\n", kPhaseMark, p[0].c_str());
   std::FILE* f = std::fopen(p[0].c_str(), "rb");
   if (f == nullptr) {
     ConsoleWrite("  File not found.\r\n");
