@@ -1,4 +1,6 @@
-// tools/conference_echo_settings.cpp
+// tools/conference_echo_settings.cpp: the echo settings of the conferences as
+// field tables over the conference record. Only records whose settings change
+// are encoded again; every other byte of "dat/confhead.dat" stays as read.
 #include "tools/conference_echo_settings.h"
 
 #include <algorithm>

@@ -1,4 +1,7 @@
-// tools/fido_address_text.cpp
+// tools/fido_address_text.cpp: reading and writing FidoNet addresses,
+// distribution lists and own addresses. Every number must be whole and fit
+// 16 bits; a list names each existing link at most once, and anything else is
+// refused with the word at fault.
 #include "tools/fido_address_text.h"
 
 #include <algorithm>

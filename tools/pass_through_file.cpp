@@ -1,4 +1,6 @@
-// tools/pass_through_file.cpp
+// tools/pass_through_file.cpp: coding "dat/passthru.dat" record by record at
+// the offsets of its layout; the header word and any bytes after the last
+// whole record are carried unchanged.
 #include "tools/pass_through_file.h"
 
 #include "platform/file/byte_order.h"

@@ -1,4 +1,5 @@
-// tools/pass_through_settings.cpp
+// tools/pass_through_settings.cpp: the pass-through areas as "key = value"
+// lines, with no more areas accepted than the tosser can number below 768.
 #include "tools/pass_through_settings.h"
 
 #include <algorithm>

@@ -1,4 +1,6 @@
-// tools/setting_values.cpp
+// tools/setting_values.cpp: the value forms the settings share: numbers in a
+// range, on/off, ASCII words and texts. A value outside its form is refused
+// with the reason; none is cut or guessed.
 #include "tools/setting_values.h"
 
 #include <charconv>

@@ -1,4 +1,5 @@
-// tools/settings_file_writer.cpp
+// tools/settings_file_writer.cpp: the write lock and the whole-file
+// replacement of store files: written beside, synced, renamed into place.
 #include "tools/settings_file_writer.h"
 
 #include <system_error>

@@ -1,4 +1,6 @@
-// tools/setup_image.cpp
+// tools/setup_image.cpp: reading a store's settings into one image, applying
+// keys to it, and writing back only the files that changed, the system record
+// first.
 #include "tools/setup_image.h"
 
 #include <cassert>

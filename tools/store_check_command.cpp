@@ -1,4 +1,5 @@
-// tools/store_check_command.cpp
+// tools/store_check_command.cpp: `kvixsetup check`: the store check's problems
+// on the error output and exit 1, or one line saying the store is consistent.
 #include "tools/store_check_command.h"
 
 #include "common/store_check.h"

@@ -1,4 +1,6 @@
-// tools/store_creation.cpp
+// tools/store_creation.cpp: building a new store in a staging directory and
+// renaming it into place. An existing "dat" is never overwritten, and the
+// sysop's own files outside it are written only when missing.
 #include "tools/store_creation.h"
 
 #include <array>

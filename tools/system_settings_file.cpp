@@ -1,4 +1,6 @@
-// tools/system_settings_file.cpp
+// tools/system_settings_file.cpp: reading "dat/system.dat" whole for the setup
+// program; the GIT behind the record is kept as bytes, so a write gives it back
+// unchanged.
 #include "tools/system_settings_file.h"
 
 #include <vector>

@@ -1,3 +1,6 @@
+// The character set tables read from real files: Swedish letters survive the
+// way out and back in every set, a short file keeps what it does not reach,
+// and case folding follows the case tables.
 #include "kvix/terminal/char_tables.h"
 
 #include <string>

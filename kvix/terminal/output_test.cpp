@@ -1,3 +1,6 @@
+// The output layer on recording line and console sinks: what each side gets
+// per terminal type and character set, colours sent only as differences,
+// short writes offered again, dropped carrier, aborts and the page pause.
 #include "kvix/terminal/output.h"
 
 #include <functional>

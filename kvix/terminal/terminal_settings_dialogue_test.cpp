@@ -1,3 +1,6 @@
+// The terminal settings dialogue with scripted answers: the menu in its
+// colours, which questions each terminal type asks, screen heights, and the
+// character set samples as each set sends them.
 #include "kvix/terminal/terminal_settings_dialogue.h"
 
 #include <string>

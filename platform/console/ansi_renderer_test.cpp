@@ -1,3 +1,6 @@
+// The ANSI renderer on screen buffers: only changed cells are sent again,
+// attributes in the ANSI colour order, and nothing past a small terminal's
+// edges.
 #include "platform/console/ansi_renderer.h"
 
 #include <gtest/gtest.h>

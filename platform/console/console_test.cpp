@@ -1,3 +1,6 @@
+// The console on a real pseudo-terminal and without one: keys decoded, the
+// screen shown as UTF-8, and the terminal given back as it was on every way
+// out, a hang-up and an ending signal included.
 #include "platform/console/console.h"
 
 #include <fcntl.h>

@@ -1,3 +1,6 @@
+// Code page 437 against its glyphs: the Swedish letters, boxes and pictures,
+// every printable byte back from its glyph, and UTF-8 both ways. The expected
+// bytes are written as bytes, since they are what is under test.
 #include "platform/console/cp437.h"
 
 #include <gtest/gtest.h>

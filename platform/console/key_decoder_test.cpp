@@ -1,3 +1,6 @@
+// The key decoder: terminal sequences and UTF-8 letters become the PC's key
+// codes, a lone ESC stands alone once its timeout has passed, and console
+// keys are handed on as the caller's codes.
 #include "platform/console/key_decoder.h"
 
 #include <gtest/gtest.h>

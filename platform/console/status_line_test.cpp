@@ -1,3 +1,6 @@
+// The status line drawn into a real window layer: its fields at their
+// columns, shown only when they apply, the blinking name and the chat and
+// yell fields.
 #include "platform/console/status_line.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The window layer on a screen buffer: wrapping, scrolling below the last
+// row, control characters, attribute nibbles, the framed debug window and
+// what it gives back.
 #include "platform/console/window_layer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Files, the file system and streams on real scratch files: exclusive create,
+// positioned access, names found whatever their case, read-only, rename and
+// remove, and append mode.
 #include "platform/file/file.h"
 
 #include <gtest/gtest.h>
