@@ -1,4 +1,7 @@
-// benchmarks/session/bench_call.cpp
+// benchmarks/session/bench_call.cpp: one measured call: lined on a free
+// loopback port, the call answered as the front end would, kvix on the
+// line and a TCP caller; every wait has a deadline, so a stuck board fails
+// the run instead of hanging it.
 #include "benchmarks/session/bench_call.h"
 
 #include <array>

@@ -1,4 +1,6 @@
-// benchmarks/session/bench_store.cpp
+// benchmarks/session/bench_store.cpp: building the benchmark's store once
+// into the cache; a fixed clock makes every build the same store, and the
+// cache's name changes whenever what is built changes.
 #include "benchmarks/session/bench_store.h"
 
 #include <array>

@@ -1,4 +1,5 @@
-// kvix/admin/create_user.cpp
+// kvix/admin/create_user.cpp: a new user's name, real name, password and
+// mailbox; the user is saved only once all three have been given.
 #include "kvix/admin/create_user.h"
 
 #include <string>

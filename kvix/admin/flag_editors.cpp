@@ -1,4 +1,6 @@
-// kvix/admin/flag_editors.cpp
+// kvix/admin/flag_editors.cpp: the flag, privilege and system flag menus,
+// in the order they are shown; a choice above the editing user's level
+// changes nothing.
 #include "kvix/admin/flag_editors.h"
 
 #include <array>

@@ -1,4 +1,6 @@
-// kvix/admin/mailbox.cpp
+// kvix/admin/mailbox.cpp: a free user number (free in the name table, its
+// mailbox conference erased) and a new user's mailbox, which only its owner
+// reads.
 #include "kvix/admin/mailbox.h"
 
 #include "common/conference_store.h"

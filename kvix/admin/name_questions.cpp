@@ -1,4 +1,5 @@
-// kvix/admin/name_questions.cpp
+// kvix/admin/name_questions.cpp: asking a name until it is unique and of
+// the name class, or empty (given up); the real name the same way.
 #include "kvix/admin/name_questions.h"
 
 #include "common/name_table.h"

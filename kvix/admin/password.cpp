@@ -1,4 +1,6 @@
-// kvix/admin/password.cpp
+// kvix/admin/password.cpp: hashing with crypt(3) and a salt made from the
+// user number, the check at login and the password dialogues; every typed
+// password is wiped from its buffer whichever way the dialogue ends.
 #include "kvix/admin/password.h"
 
 #include <crypt.h>

@@ -1,4 +1,6 @@
-// kvix/admin/personal_data.cpp
+// kvix/admin/personal_data.cpp: the personal data dialogue and the
+// birthday as typed (YYMMDD, blanks allowed between the parts); the record
+// changes in memory only.
 #include "kvix/admin/personal_data.h"
 
 #include <string>

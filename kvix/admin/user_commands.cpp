@@ -1,4 +1,6 @@
-// kvix/admin/user_commands.cpp
+// kvix/admin/user_commands.cpp: deleting users, changing one's own name and
+// the user settings menu; a user who is logged in is never deleted, and
+// only the highest level edits a user of its own level or above.
 #include "kvix/admin/user_commands.h"
 
 #include <string>

@@ -1,4 +1,6 @@
-// kvix/board/board_data.cpp
+// kvix/board/board_data.cpp: the one BoardData of the process, and the
+// opening and closing of its text store; textFiles is set exactly while the
+// four files are open, so opening twice or closing twice changes nothing.
 #include "kvix/board/board_data.h"
 
 namespace kvix::board {

@@ -1,4 +1,5 @@
-// kvix/board/board_line.cpp
+// kvix/board/board_line.cpp: the one caller's line of the process, talking
+// to the line driver in the current (system) directory.
 #include "kvix/board/board_line.h"
 
 #include <filesystem>

@@ -1,4 +1,6 @@
-// kvix/board/board_log.cpp
+// kvix/board/board_log.cpp: writing "KVIX.LOG": each entry is appended and
+// the file closed again at once; a switched-off log leaves the file
+// untouched.
 #include "kvix/board/board_log.h"
 
 #include <cstdarg>

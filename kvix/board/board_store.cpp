@@ -1,4 +1,6 @@
-// kvix/board/board_store.cpp
+// kvix/board/board_store.cpp: the link through which the store reads and
+// updates the session's tables: a count the session does not know stays
+// unknown, and the read count follows the user's bitmap.
 #include "kvix/board/board_store.h"
 
 #include <optional>

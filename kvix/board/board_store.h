@@ -2,7 +2,7 @@
 // to the session: the store finds the current conference, the rights cache
 // and the unread counts here, and tells the session about every change.
 //
-// Both are the board's own (kvix/session/board_data.h); these accessors bind
+// Both are the board's own (kvix/board/board_data.h); these accessors bind
 // them to the session before handing them out.
 #pragma once
 

@@ -1,4 +1,6 @@
-// kvix/board/console_adapter.cpp
+// kvix/board/console_adapter.cpp: the console echo of the terminal output:
+// one redraw per written text, and a tone only when asked for with a
+// positive pitch.
 #include "kvix/board/console_adapter.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// kvix/board/current_user.cpp
+// kvix/board/current_user.cpp: the one CurrentUserState of the process; a
+// cleared user is number 0 with an empty record and no marked list.
 #include "kvix/board/current_user.h"
 
 namespace kvix::board {

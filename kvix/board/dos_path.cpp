@@ -1,4 +1,5 @@
-// kvix/board/dos_path.cpp
+// kvix/board/dos_path.cpp: a DOS-style directory setting as a path here:
+// the drive dropped, backslashes made slashes, empty meaning ".".
 #include "kvix/board/dos_path.h"
 
 #include <string>

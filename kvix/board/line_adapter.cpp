@@ -1,4 +1,6 @@
-// kvix/board/line_adapter.cpp
+// kvix/board/line_adapter.cpp: the terminal output's line sink on the
+// caller's line; a caller who takes nothing is waited for up to the stall
+// limit, and never once the program has been told to end.
 #include "kvix/board/line_adapter.h"
 
 #include "kvix/board/board_line.h"

@@ -1,4 +1,5 @@
-// kvix/board/line_checks.cpp
+// kvix/board/line_checks.cpp: the start-up's refusals of a missing or too
+// old line driver; each shows its message and ends the run with code 34.
 #include "kvix/board/line_checks.h"
 
 #include <array>

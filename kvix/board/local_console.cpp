@@ -1,4 +1,6 @@
-// kvix/board/local_console.cpp
+// kvix/board/local_console.cpp: the sysop's console of this run, held from
+// OpenConsoleWindow until the terminal is given back; held by a static that
+// outlives the exit handler, so any way out restores the terminal.
 #include "kvix/board/local_console.h"
 
 #include <optional>

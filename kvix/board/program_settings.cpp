@@ -1,4 +1,5 @@
-// kvix/board/program_settings.cpp
+// kvix/board/program_settings.cpp: the one ProgramSettings of the process,
+// never destroyed, so the exit handler still reads it.
 #include "kvix/board/program_settings.h"
 
 namespace kvix::board {

@@ -1,4 +1,6 @@
-// kvix/board/quit.cpp
+// kvix/board/quit.cpp: ending the board on purpose: the lock removed when
+// it is ours, the output drained, DTR lowered when asked, the console given
+// back; once the shutdown has begun, Quit ends the process at once.
 #include "kvix/board/quit.h"
 
 #include <cstdlib>

@@ -1,4 +1,6 @@
-// kvix/board/reading_state.cpp
+// kvix/board/reading_state.cpp: the session's one ReadingState; a queue
+// whose last entry is taken is empty again, and ResetReading empties the
+// comment stack and the queues, the reading position only when asked.
 #include "kvix/board/reading_state.h"
 
 namespace kvix::board {

@@ -1,4 +1,5 @@
-// kvix/board/session_tables.cpp
+// kvix/board/session_tables.cpp: the session's one SessionTables; a reset
+// or ForgetCounts leaves every count unknown, never guessed.
 #include "kvix/board/session_tables.h"
 
 namespace kvix::board {

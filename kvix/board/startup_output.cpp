@@ -1,4 +1,7 @@
-// kvix/board/startup_output.cpp
+// kvix/board/startup_output.cpp: start-up and exit messages to the output,
+// the console's main window and the starting terminal; while the console
+// holds that terminal the text is kept, and written there in UTF-8 once
+// the console has given it back.
 #include "kvix/board/startup_output.h"
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// kvix/board/termination.cpp
+// kvix/board/termination.cpp: leaving through the standard exit (code 2)
+// once a termination signal has been recorded.
 #include "kvix/board/termination.h"
 
 #include <cstdlib>

@@ -1,4 +1,6 @@
-// kvix/session/logoff.cpp
+// kvix/session/logoff.cpp: writing a session back to the store: the user
+// record, the system record and the current conference; at the session's
+// end also the read marks, the time on and the session log entry.
 #include "kvix/session/logoff.h"
 
 #include "common/lock_files.h"

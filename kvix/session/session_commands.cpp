@@ -1,4 +1,6 @@
-// kvix/session/session_commands.cpp
+// kvix/session/session_commands.cpp: the commands about the session and
+// the user as a whole; the lists read the store and the session log and
+// change nothing in them.
 #include "kvix/session/session_commands.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
-// kvix/session/session_end.cpp
+// kvix/session/session_end.cpp: the bookkeeping of a session's end; each
+// session's logoff is logged once, however it ends.
 #include "kvix/session/session_end.h"
 
 #include "common/lock_files.h"

@@ -1,4 +1,7 @@
-// kvix/session/session_loop.cpp
+// kvix/session/session_loop.cpp: the session at the main prompt: the
+// bookkeeping after login, then prompt, match and run one row per turn
+// until the session ends; a row without a handler answers "Kommandot ej
+// implementerat.".
 #include "kvix/session/session_loop.h"
 
 #include <cstdio>

@@ -1,4 +1,6 @@
-// kvix/startup/command_line.cpp
+// kvix/startup/command_line.cpp: the options one by one into the program
+// settings; a bad value refuses the run with its message and the
+// command-line exit code.
 #include "kvix/startup/command_line.h"
 
 #include <cstdlib>

@@ -1,4 +1,7 @@
-// kvix/startup/front_end.cpp
+// kvix/startup/front_end.cpp: running the call front end and acting on its
+// exit code: a connect code gives the caller's speed and the line is taken
+// over, a local login goes on at the console, 0, 1 and codes above 200 end
+// the run with that code, and any other code is a fatal error.
 #include "kvix/startup/front_end.h"
 
 #include <array>

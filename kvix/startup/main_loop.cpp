@@ -1,4 +1,6 @@
-// kvix/startup/main_loop.cpp
+// kvix/startup/main_loop.cpp: one run of the board: the store-failure
+// policy, the command line, init, the front end, then sessions until one
+// ends without "börja om".
 #include "kvix/startup/main_loop.h"
 
 #include <cstdlib>

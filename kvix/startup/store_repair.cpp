@@ -1,4 +1,6 @@
-// kvix/startup/store_repair.cpp
+// kvix/startup/store_repair.cpp: repairing an interrupted run's store
+// before any session: a waiting caller is sent away first, and the run
+// ends once the repair is done.
 #include "kvix/startup/store_repair.h"
 
 #include <string_view>

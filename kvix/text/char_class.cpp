@@ -1,4 +1,6 @@
-// kvix/text/char_class.cpp
+// kvix/text/char_class.cpp: matching characters against a class such as
+// "a-zA-Z.-9"; ranges compare the bytes unsigned, so CP437 letters above
+// 7Fh sort after ASCII.
 #include "kvix/text/char_class.h"
 
 #include <algorithm>

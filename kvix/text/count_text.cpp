@@ -1,4 +1,5 @@
-// kvix/text/count_text.cpp
+// kvix/text/count_text.cpp: a count with its noun: "inga", "en"/"ett", the
+// number words two to ten, digits above.
 #include "kvix/text/count_text.h"
 
 #include "platform/console/cp437_literal.h"

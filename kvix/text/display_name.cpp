@@ -1,4 +1,6 @@
-// kvix/text/display_name.cpp
+// kvix/text/display_name.cpp: user and conference names as the session
+// user's flags show them, from the name source installed at start-up; no
+// shown name is longer than kDisplayNameCut.
 #include "kvix/text/display_name.h"
 
 #include <utility>

@@ -1,4 +1,5 @@
-// kvix/text/duration_text.cpp
+// kvix/text/duration_text.cpp: a length of time in years, months, days,
+// hours, minutes and seconds; a unit that is zero is left out.
 #include "kvix/text/duration_text.h"
 
 #include <cstdio>

@@ -1,4 +1,6 @@
-// kvix/text/number_reading.cpp
+// kvix/text/number_reading.cpp: decimal numbers at the start of a text,
+// read through 64 bits so that every width refuses its own overflow
+// instead of wrapping.
 #include "kvix/text/number_reading.h"
 
 #include <charconv>

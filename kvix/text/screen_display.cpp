@@ -1,4 +1,6 @@
-// kvix/text/screen_display.cpp
+// kvix/text/screen_display.cpp: finding a text screen in "TXT" (any case),
+// the ANSI form only for a terminal with colours in the IBM set, shown up
+// to its end-of-file mark.
 #include "kvix/text/screen_display.h"
 
 #include <fstream>

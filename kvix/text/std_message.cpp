@@ -1,4 +1,5 @@
-// kvix/text/std_message.cpp
+// kvix/text/std_message.cpp: the table of the numbered standard messages;
+// a code outside the table shows message 10.
 #include "kvix/text/std_message.h"
 
 #include <string>

@@ -1,4 +1,6 @@
-// kvix/text/text_case.cpp
+// kvix/text/text_case.cpp: case folding and case-insensitive comparison
+// through the installed case tables, byte by byte on the lower-case
+// forms, so the order is the code order of those forms.
 #include "kvix/text/text_case.h"
 
 #include "kvix/terminal/char_tables.h"

@@ -1,4 +1,5 @@
-// kvix/text/text_trim.cpp
+// kvix/text/text_trim.cpp: cutting spaces at both ends; only the space
+// counts as blank.
 #include "kvix/text/text_trim.h"
 
 namespace kvix::text {
