@@ -1,4 +1,8 @@
-// kvix/startup/init.cpp
+// kvix/startup/init.cpp: the start-up in its fixed order (store, line, lock,
+// driver, settings, console, input, texts, signals, exit handler, names,
+// repair, external commands) and ShutDown, the exit handler that undoes it:
+// it runs once however often it is called, and an earlier run's "dirty.lck"
+// stays until a repair has dealt with it.
 #include "kvix/startup/init.h"
 
 #include <cstdlib>
