@@ -1,4 +1,6 @@
-// kvix/parser/command_listing.cpp
+// kvix/parser/command_listing.cpp: the menu of help groups and the list of
+// commands. Rows above the user's level never show, and an aborted output
+// stops the listing before the next name.
 #include "kvix/parser/command_listing.h"
 
 #include <string>

@@ -1,4 +1,6 @@
-// kvix/parser/object_lookup.cpp
+// kvix/parser/object_lookup.cpp: finding users, mailboxes and conferences by
+// number or abbreviated name, and checking a new name. More matches than one
+// are listed (at most eight) for the user to choose from.
 #include "kvix/parser/object_lookup.h"
 
 #include <string>
