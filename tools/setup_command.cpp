@@ -3,12 +3,19 @@
 
 #include <fstream>
 #include <sstream>
+#include <variant>
 #include <vector>
 
+#include "common/lock_files.h"
+#include "platform/file/file_system.h"
+
+#include "tools/password_prompt.h"
+#include "tools/password_setting.h"
 #include "tools/settings_file_writer.h"
 #include "tools/setup_image.h"
 #include "tools/store_check_command.h"
 #include "tools/store_creation.h"
+#include "tools/user_argument.h"
 
 namespace tools {
 namespace {
@@ -22,7 +29,8 @@ constexpr std::string_view kUsageText =
     "       kvixsetup show DIR\n"
     "       kvixsetup set DIR KEY VALUE\n"
     "       kvixsetup apply DIR FILE\n"
-    "       kvixsetup check DIR\n";
+    "       kvixsetup check DIR\n"
+    "       kvixsetup passwd DIR USER [--clear]\n";
 
 int Usage(std::string& err) {
   err += kUsageText;
@@ -92,6 +100,31 @@ int Apply(const std::filesystem::path& dir, const std::filesystem::path& file, s
   });
 }
 
+// The user is looked up before the password is asked for, and the store is
+// locked only for the write: the board may start while the sysop types.
+int Passwd(const std::filesystem::path& dir, std::string_view who, bool clear, std::string& out,
+           std::string& err) {
+  if (platform::Exists(dir / common::kProgramLockFile))
+    return Refuse(err, "the board or the tosser is running (KVIX.LCK is present); nothing was written");
+  const auto found = FindNamedUser(dir, who);
+  if (const auto* why = std::get_if<std::string>(&found)) return Refuse(err, *why + "; nothing was written");
+  const NamedUser& user = std::get<NamedUser>(found);
+  std::string field;
+  if (!clear) {
+    std::string password;
+    if (auto why = ReadNewPassword(password)) return Refuse(err, *why + "; nothing was written");
+    const std::optional<std::string> broken = PasswordRuleBroken(password);
+    if (!broken) field = StoredPasswordField(password, user.number);
+    WipeSecret(password);
+    if (broken) return Refuse(err, *broken + "; nothing was written");
+    if (field.empty()) return Refuse(err, "this system's crypt(3) lacks the traditional hash; nothing was written");
+  }
+  if (auto failed = WritePasswordField(dir, user.number, field)) return Refuse(err, *failed);
+  out += "kvixsetup: the password of user " + std::to_string(user.number) + " (" + NameForTerminal(user.name) +
+         (clear ? ") is cleared\n" : ") is set\n");
+  return kDone;
+}
+
 }  // namespace
 
 int RunSetup(std::span<const std::string_view> args, std::string& out, std::string& err) {
@@ -104,6 +137,8 @@ int RunSetup(std::span<const std::string_view> args, std::string& out, std::stri
     return Modify(dir, err, [&](SetupImage& image) { return SetSetupKey(image, args[2], args[3]); });
   if (command == "apply" && args.size() == 3) return Apply(dir, args[2], err);
   if (command == "check" && args.size() == 2) return CheckStoreCommand(dir, out, err);
+  if (command == "passwd" && (args.size() == 3 || (args.size() == 4 && args[3] == "--clear")))
+    return Passwd(dir, args[2], args.size() == 4, out, err);
   return Usage(err);
 }
 

@@ -4,6 +4,9 @@
 //   kvixsetup set DIR KEY VALUE
 //   kvixsetup apply DIR FILE
 //   kvixsetup check DIR
+//   kvixsetup passwd DIR USER [--clear]   USER a number or a full name; the
+//       new password comes from standard input (twice without echo when it
+//       is a terminal), never from the command line
 // Exit codes: 0 done, 1 refused or failed (nothing written), 2 usage.
 #pragma once
 

@@ -130,6 +130,15 @@ struct PasswordInput {
   std::string text;
 };
 
+// An account without a password opens on its name alone at the console,
+// and over the line only for a guest (level 1): a store brought from
+// elsewhere, or a password blanked by an operator, must not let any caller
+// in as its sysop. Such an account is otherwise refused like a wrong
+// password, so the dialogue does not tell which accounts have none.
+bool EntersWithoutPassword(const common::UserRecord& r) {
+  return board::Program().linePort == 0 || r.Level == kGuestLevel;
+}
+
 // One name and password pair. True when the user is now logged in; the
 // answer for a wrong name and a wrong password is the same.
 bool TryNameAndPassword(const std::string& typed, PasswordInput& password) {
@@ -138,7 +147,7 @@ bool TryNameAndPassword(const std::string& typed, PasswordInput& password) {
   if (found > 0) {
     const auto number = static_cast<std::uint16_t>(found);
     user = common::LoadUser(number, common::kAllParts, System().GitCapacity);
-    if (user->record.Password.empty()) {
+    if (user->record.Password.empty() && EntersWithoutPassword(user->record)) {
       BecomeCurrentUser(number, std::move(*user));
       return true;
     }
@@ -151,7 +160,15 @@ bool TryNameAndPassword(const std::string& typed, PasswordInput& password) {
     return false;
   }
   const auto number = static_cast<std::uint16_t>(found);
-  if (!admin::CheckPassword(user->record.Password, password.text, number)) return false;
+  // An empty field never matches, but the typed text is hashed all the same.
+  if (!admin::CheckPassword(user->record.Password, password.text, number)) {
+    if (user->record.Password.empty())
+      board::Log(board::kLogError,
+                 "%s has no password and was refused over the line; "
+                 "set one at the console or with kvixsetup passwd\r\n",
+                 text::NameOf(number, 0, false, "").c_str());
+    return false;
+  }
   BecomeCurrentUser(number, std::move(*user));
   return true;
 }

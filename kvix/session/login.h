@@ -5,6 +5,9 @@
 // program with exit code 4. Wrong names and wrong passwords get the same
 // reaction: a name that is no user is asked for its password like any other
 // and never matches, so the dialogue does not tell which names exist.
+// An account without a password gets in on its name alone at the console,
+// and over the line only at level 1 (a guest); any other such account is
+// asked for a password, never matches, and the log says it has none.
 // The first caller of an empty store becomes the master system operator only
 // at the console or from the local machine; a caller from elsewhere is told
 // that the board is not set up yet and the call ends with exit code 4.

@@ -8,11 +8,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/file/byte_order.h"
 #include "kvix/parser/scripted_caller.h"
 #include "platform/process/run_program.h"
+#include "platform/time/deadline.h"
+#include "platform/time/delay.h"
 
 namespace kvix::session {
 namespace {
@@ -271,6 +275,139 @@ TEST(LoginProgramTest, RemoteFirstCallerOfAnEmptyStoreIsSentAway) {
   EXPECT_EQ(shown.find("MasterSysop"), std::string::npos);
   EXPECT_EQ(NameEntry(call.Store(), 1), "");
   EXPECT_EQ(SystemU16(call.Store(), 110), 0);
+}
+
+// Accounts without a password, as a store brought from elsewhere holds them:
+// the passwords cleared by the setup program, the levels set in the record.
+void SetLevel(const fs::path& store, int number, char level) {
+  std::string users = ReadWholeFile(store / "dat/users.dat");
+  users[static_cast<std::size_t>(number) * kUserSize + 9] = level;
+  std::ofstream(store / "dat/users.dat", std::ios::binary | std::ios::trunc) << users;
+}
+
+int Kvixsetup(std::vector<std::string> words) {
+  return platform::RunProgram({BinaryPath("kvixsetup").string(), std::move(words)});
+}
+
+// The first user, Zez Azod (level 10), and Zuv Bex (the default level),
+// both without a password.
+void MakeTwoUsersWithoutPasswords(ScriptedCall& call) {
+  MakeFirstUser(call);
+  StartLogin(call);
+  call.Send("ny\r");
+  ASSERT_TRUE(call.WaitFor("Namn: "));
+  call.Send("Zuv Bex\r");
+  Register(call, "abcdefgh");
+  HangUpWhenLoggedIn(call);
+  for (const char* user : {"1", "2"})
+    ASSERT_EQ(Kvixsetup({"passwd", call.Store().string(), user, "--clear"}), 0) << user;
+}
+
+TEST(LoginProgramTest, OverTheLineOnlyAGuestGetsInWithoutAPassword) {
+  ScriptedCall call(TestName());
+  ASSERT_TRUE(call.Ready());
+  MakeTwoUsersWithoutPasswords(call);
+  SetLevel(call.Store(), 2, 3);
+  for (const char* name : {"Zez Azod", "Zuv Bex"}) {
+    SCOPED_TRACE(name);
+    const std::size_t logBefore = call.Log().size();
+    StartLogin(call);
+    // The same reaction as for a name that is nobody's, whatever is typed.
+    struct Try {
+      const char* name;
+      const char* password;
+    };
+    const Try tries[] = {{"Okand Person", "x"}, {name, ""}, {name, "hemlig"}};
+    std::string reactions[3];
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) {
+        ASSERT_TRUE(call.WaitFor(kNamePrompt));
+      }
+      call.Send(std::string(tries[i].name) + "\r");
+      ASSERT_TRUE(call.WaitFor(kPasswordPrompt));
+      const std::size_t mark = call.Caller().Text().size() - call.Caller().Unconsumed().size();
+      call.Send(std::string(tries[i].password) + "\r");
+      ASSERT_TRUE(call.WaitFor("(Nej) "));
+      reactions[i] = call.Caller().Text().substr(mark);
+      call.Send("n");
+    }
+    EXPECT_EQ(reactions[1], reactions[0]);
+    EXPECT_EQ(reactions[2], reactions[0]);
+    ASSERT_TRUE(call.WaitFor("f|rs|k, du blir utloggad."));
+    EXPECT_EQ(call.Finish(), 4);
+    const std::string log = call.Log().substr(logBefore);
+    EXPECT_NE(log.find(std::string(name) + " has no password and was refused over the line; set one at the "
+                                           "console or with kvixsetup passwd\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find(std::string("User ") + name + " logged on"), std::string::npos) << log;
+    EXPECT_EQ(log.find("hemlig"), std::string::npos);
+  }
+
+  // A guest account is meant to be open: it is in on its name alone.
+  SetLevel(call.Store(), 2, 1);
+  StartLogin(call);
+  const std::size_t mark = call.Caller().Text().size() - call.Caller().Unconsumed().size();
+  call.Send("Zuv Bex\r");
+  HangUpWhenLoggedIn(call);
+  EXPECT_EQ(call.Caller().Text().find(kPasswordPrompt, mark), std::string::npos);
+  EXPECT_NE(call.Log().rfind("User Zuv Bex logged on"), std::string::npos);
+}
+
+TEST(LoginProgramTest, APasswordSetByTheSetupProgramOpensTheAccountOverTheLine) {
+  ScriptedCall call(TestName());
+  ASSERT_TRUE(call.Ready());
+  MakeTwoUsersWithoutPasswords(call);
+  // From a file on standard input, as a script would give it.
+  const fs::path input = call.Store() / "new_password";
+  std::ofstream(input) << "Sesam.9\n";
+  const std::string script = "exec '" + BinaryPath("kvixsetup").string() + "' passwd '" + call.Store().string() +
+                             "' 'zez azod' <'" + input.string() + "' >/dev/null";
+  ASSERT_EQ(platform::RunProgram({"/bin/sh", {"-c", script}}), 0);
+  fs::remove(input);
+  StartLogin(call);
+  call.Send("Zez Azod\r");
+  ASSERT_TRUE(call.WaitFor(kPasswordPrompt));
+  call.Send("sesam.9\r");
+  HangUpWhenLoggedIn(call);
+  const std::string log = call.Log();
+  EXPECT_NE(log.rfind("User Zez Azod logged on"), std::string::npos) << log;
+  EXPECT_EQ(log.find("esam"), std::string::npos);
+  EXPECT_TRUE(StoreChecks(call.Store()));
+}
+
+// At the console the sysop is at the machine: no password is needed there.
+TEST(LoginProgramTest, AtTheConsoleAnAccountWithoutAPasswordGetsIn) {
+  if (!platform::FindProgram("tmux")) GTEST_SKIP() << "tmux is not installed";
+  ScriptedCall call(TestName());
+  ASSERT_TRUE(call.Ready());
+  MakeTwoUsersWithoutPasswords(call);
+  const std::string socket = "login_console_" + std::to_string(std::random_device{}());
+  const auto tmux = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), {"-L", socket, "-f", "/dev/null"});
+    return platform::RunProgram({"tmux", std::move(words)});
+  };
+  const fs::path screenFile = call.Store() / "screen.txt";
+  const auto shows = [&](const std::string& text) {
+    const platform::Deadline giveUp = platform::Deadline::After(6000);
+    for (;;) {
+      tmux({"capture-pane", "-b", "s", "-t", "console", ";", "save-buffer", "-b", "s", screenFile.string()});
+      if (ReadWholeFile(screenFile).find(text) != std::string::npos) return true;
+      if (giveUp.Expired()) return false;
+      platform::Delay(50);
+    }
+  };
+  const std::string line = "cd '" + call.Store().string() + "' && KVIX='" + call.Store().string() + "' exec '" +
+                           BinaryPath("kvix").string() + "'";
+  ASSERT_EQ(tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "console", line}), 0);
+  EXPECT_TRUE(shows("ndarnamn:")) << ReadWholeFile(screenFile);
+  tmux({"send-keys", "-t", "console", "Zez Azod", "Enter"});
+  EXPECT_TRUE(shows(kWelcomeMark)) << ReadWholeFile(screenFile);
+  EXPECT_EQ(ReadWholeFile(screenFile).find("senord"), std::string::npos) << ReadWholeFile(screenFile);
+  tmux({"kill-server"});
+  const platform::Deadline giveUp = platform::Deadline::After(6000);
+  while (fs::exists(call.Store() / "KVIX.LCK") && !giveUp.Expired()) platform::Delay(50);
+  EXPECT_NE(call.Log().rfind("User Zez Azod logged on"), std::string::npos) << call.Log();
 }
 
 }  // namespace
