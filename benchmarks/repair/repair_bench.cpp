@@ -8,7 +8,6 @@
 #include <random>
 #include <string>
 
-#include "platform/file/byte_order.h"
 #include "common/conference_store.h"
 #include "common/file_access.h"
 #include "common/lock_files.h"
@@ -19,6 +18,7 @@
 #include "common/text_store.h"
 #include "common/user_record.h"
 #include "common/user_store.h"
+#include "platform/file/byte_order.h"
 
 namespace {
 

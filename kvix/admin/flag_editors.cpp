@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "common/system_record.h"
-#include "kvix/parser/dialogues.h"
-#include "kvix/parser/user_flag_names.h"
 #include "kvix/board/board_data.h"
 #include "kvix/board/current_user.h"
-#include "kvix/text/display_name.h"
+#include "kvix/parser/dialogues.h"
+#include "kvix/parser/user_flag_names.h"
 #include "kvix/terminal/process_output.h"
+#include "kvix/text/display_name.h"
 #include "platform/console/cp437_literal.h"
 
 namespace kvix::admin {

@@ -3,11 +3,11 @@
 #include "kvix/admin/name_questions.h"
 
 #include "common/name_table.h"
+#include "kvix/board/board_data.h"
 #include "kvix/parser/line_editor.h"
 #include "kvix/parser/object_lookup.h"
-#include "kvix/board/board_data.h"
-#include "kvix/text/std_message.h"
 #include "kvix/terminal/process_output.h"
+#include "kvix/text/std_message.h"
 #include "platform/console/cp437_literal.h"
 
 namespace kvix::admin {

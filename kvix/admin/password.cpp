@@ -9,10 +9,10 @@
 #include <cstring>
 #include <memory>
 
-#include "kvix/parser/line_editor.h"
-#include "kvix/text/char_class.h"
 #include "kvix/board/current_user.h"
+#include "kvix/parser/line_editor.h"
 #include "kvix/terminal/process_output.h"
+#include "kvix/text/char_class.h"
 #include "platform/console/cp437_literal.h"
 
 namespace kvix::admin {

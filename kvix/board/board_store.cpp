@@ -5,10 +5,10 @@
 
 #include <optional>
 
-#include "kvix/board/reading_state.h"
-#include "kvix/board/session_tables.h"
 #include "kvix/board/board_data.h"
 #include "kvix/board/current_user.h"
+#include "kvix/board/reading_state.h"
+#include "kvix/board/session_tables.h"
 
 namespace kvix::board {
 namespace {

@@ -3,17 +3,17 @@
 #include "kvix/session/session_end.h"
 
 #include "common/lock_files.h"
-#include "kvix/board/reading_state.h"
-#include "kvix/board/session_tables.h"
 #include "kvix/board/board_data.h"
 #include "kvix/board/board_log.h"
 #include "kvix/board/current_user.h"
-#include "kvix/text/display_name.h"
-#include "kvix/session/logoff.h"
 #include "kvix/board/program_settings.h"
-#include "kvix/session/session_loop.h"
+#include "kvix/board/reading_state.h"
+#include "kvix/board/session_tables.h"
 #include "kvix/board/session_view.h"
 #include "kvix/board/startup_output.h"
+#include "kvix/session/logoff.h"
+#include "kvix/session/session_loop.h"
+#include "kvix/text/display_name.h"
 
 namespace kvix::session {
 

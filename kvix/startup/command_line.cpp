@@ -11,13 +11,13 @@
 #include "common/file_access.h"
 #include "kvix/board/dos_path.h"
 #include "kvix/board/exit_codes.h"
-#include "kvix/text/number_reading.h"
 #include "kvix/board/quit.h"
 #include "kvix/board/startup_output.h"
-#include "kvix/text/text_case.h"
-#include "kvix/text/text_trim.h"
 #include "kvix/board/version_banner.h"
 #include "kvix/terminal/char_tables.h"
+#include "kvix/text/number_reading.h"
+#include "kvix/text/text_case.h"
+#include "kvix/text/text_trim.h"
 #include "platform/time/clock.h"
 
 namespace kvix::startup {

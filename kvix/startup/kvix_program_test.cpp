@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/file/byte_order.h"
 #include "common/charset_tables.h"
 #include "common/name_table.h"
 #include "common/system_record.h"
 #include "common/text_header.h"
+#include "platform/file/byte_order.h"
 #include "platform/process/run_program.h"
 
 namespace kvix::startup {

@@ -6,18 +6,18 @@
 #include <cstdlib>
 
 #include "common/fatal_report.h"
-#include "kvix/startup/command_line.h"
 #include "kvix/board/exit_codes.h"
-#include "kvix/startup/front_end.h"
-#include "kvix/startup/init.h"
-#include "kvix/session/login.h"
 #include "kvix/board/line_adapter.h"
 #include "kvix/board/program_settings.h"
 #include "kvix/board/quit.h"
-#include "kvix/session/session_end.h"
-#include "kvix/session/session_loop.h"
 #include "kvix/board/startup_output.h"
 #include "kvix/board/termination.h"
+#include "kvix/session/login.h"
+#include "kvix/session/session_end.h"
+#include "kvix/session/session_loop.h"
+#include "kvix/startup/command_line.h"
+#include "kvix/startup/front_end.h"
+#include "kvix/startup/init.h"
 #include "platform/console/cp437_literal.h"
 
 namespace kvix::startup {

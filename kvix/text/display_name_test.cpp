@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "kvix/text/display_name.h"
 #include "kvix/board/session_view.h"
+#include "kvix/text/display_name.h"
 #include "kvix/text/test_cp437.h"
 #include "platform/console/cp437_literal.h"
 

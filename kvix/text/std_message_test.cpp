@@ -5,9 +5,9 @@
 #include <array>
 #include <string>
 
+#include "kvix/terminal/process_output.h"
 #include "kvix/text/std_message.h"
 #include "kvix/text/test_cp437.h"
-#include "kvix/terminal/process_output.h"
 
 namespace kvix::text {
 namespace {
