@@ -74,16 +74,19 @@ TEST(BadInputTest, EachFaultIsLoggedAndWhatCameBeforeIsKept) {
       {"unknown origin", PacketHeader(999) + one + kEnd, 0, "Unknown origin address.", true},
       {"wrong password", PacketHeader(300, "WRONG") + one + kEnd, 0, "Unknown origin address.", true},
       {"garbage between messages", PacketHeader() + one + "\x07garbage\x03\xff" + two + kEnd, 2,
-       "Skipping grunged message at position", false},
-      {"message cut mid-way", PacketHeader() + one + two.substr(0, two.size() - 40), 2, "Imported: 2",
-       false},
+       "Skipping grunged message at position", true},
+      {"message cut mid-way", PacketHeader() + one + two.substr(0, two.size() - 40), 2,
+       "Damaged packet kept as", true},
+      {"half a message header at the end", PacketHeader() + one + two.substr(0, 9), 1,
+       "Damaged packet kept as", true},
+      {"no terminator", PacketHeader() + one, 1, "Imported: 1", false},
       {"strings without NUL", PacketHeader() + one + two.substr(0, 30), 1,
        "Could not read message header.", true},
       {"unknown area", PacketHeader() + Message("NO.SUCH", "00000003", "x") + one + kEnd, 1,
        "Bad area 'NO.SUCH'", false},
       {"from a link outside the area", PacketHeader(300, "PW") + one + kEnd, 0,
        "is not in the distribution list of SWE.TEST", false},
-      {"garbage up to the reader's buffer edge", edge, 2, "Skipping grunged message at position", false},
+      {"garbage up to the reader's buffer edge", edge, 2, "Skipping grunged message at position", true},
       {"format codes in the text", PacketHeader() + Message("SWE.TEST", "%s%n%s", "%n%n%s") + kEnd, 1,
        "Imported: 1", false},
   };
@@ -108,6 +111,30 @@ TEST(BadInputTest, EachFaultIsLoggedAndWhatCameBeforeIsKept) {
     if (c.stored > 0) {
       EXPECT_EQ(store.TextList(513).size(), c.stored);
     }
+  }
+}
+
+// Names and subjects longer than their fields are cut, and the fields after
+// them are still read from their own place, so the message stays what it was.
+TEST(BadInputTest, OverLongHeaderStringsAreCutAndTheNextFieldsStayInPlace) {
+  struct Lengths { std::size_t toLength, subjectLength; };
+  for (const auto [toLength, subjectLength] : {Lengths{44, 10}, {36, 10}, {35, 72}, {10, 90}, {200, 10}}) {
+    SCOPED_TRACE(std::to_string(toLength) + "/" + std::to_string(subjectLength));
+    TestStore store("long_" + std::to_string(toLength) + "_" + std::to_string(subjectLength),
+                    {Link(2, 201, 200)});
+    const std::string to(toLength, 't');
+    const std::string subject(subjectLength, 's');
+    testing::WriteText(store.dir / "in/00000001.PKT",
+                       PacketHeader() + Message("SWE.TEST", subject, "Hej.", to) +
+                           Message("SWE.TEST", "after", "Sedan.") + kEnd);
+    ASSERT_EQ(store.Run("toss"), 0) << store.Output();
+    ASSERT_EQ(store.HeaderCount(), 2u) << store.Log();
+    const common::TextHeader h = store.Header(0);
+    EXPECT_EQ(h.AuthorName, "Sven Svensson");
+    EXPECT_EQ(h.ToName, to.substr(0, std::min<std::size_t>(toLength, 35)));
+    EXPECT_EQ(h.Subject, subject.substr(0, 72));
+    EXPECT_EQ(store.Header(1).Subject, "after");
+    EXPECT_EQ(store.TextList(513).size(), 2u);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <numeric>
 
 #include "toss/conversion.h"
 #include "toss/dup_ring.h"
@@ -14,6 +15,7 @@
 #include "toss/parse_node.h"
 #include "toss/seen_by.h"
 #include "toss/test_store.h"
+#include "toss/toss_config.h"
 #include "toss/toss_log.h"
 #include "toss/toss_run.h"
 
@@ -265,6 +267,31 @@ TEST(PacketWriterTest, PackedMessageLayout) {
                              date + std::string(1, '\0') + std::string("A\0B\0S\0", 6) + "AREA:TAG\rhi\r" +
                              std::string(1, '\0');
   EXPECT_EQ(m, expect);
+}
+
+TEST(AliasListTest, UserNumbersRunFromOneToTheTopUser) {
+  std::array<std::uint8_t, 256> lower{};
+  std::iota(lower.begin(), lower.end(), std::uint8_t{0});
+  for (unsigned c = 'A'; c <= 'Z'; ++c) lower[c] = static_cast<std::uint8_t>(c + 32);
+  struct Line { const char* text; bool accepted; std::uint16_t user; const char* name; };
+  const Line lines[] = {
+      {"  12  Zez Azod", true, 12, "zez azod"},
+      {"20 Last One  ", true, 20, "last one"},
+      {"1 Sysop", true, 1, "sysop"},
+      {"0 Default User", false, 0, ""},  // the default user gets no mail
+      {"21 Beyond The Top", false, 0, ""},
+      {"x12 Zez", false, 0, ""},
+      {"12", false, 0, ""},
+      {"12    ", false, 0, ""},
+  };
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.text);
+    Alias a;
+    ASSERT_EQ(ParseAliasLine(l.text, 20, lower, a), l.accepted);
+    if (!l.accepted) continue;
+    EXPECT_EQ(a.user, l.user);
+    EXPECT_EQ(a.name, l.name);
+  }
 }
 
 TEST(DupRingTest, RingKeepsTheNewestTenThousand) {

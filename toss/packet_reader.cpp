@@ -132,11 +132,17 @@ void ParseAddressList(std::string_view list, NodeList& out) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The bytes after the last message: nothing, or (part of) the zero word.
+bool IsTerminator(std::span<const std::byte> rest) {
+  return rest.size() <= 2 &&
+         std::all_of(rest.begin(), rest.end(), [](std::byte b) { return b == std::byte{0}; });
+}
+
 }  // namespace
 
 bool ReadString(PacketStream& f, char* out, std::size_t max) {
   std::size_t n = 0;
-  while (n < max) {
+  for (;;) {
     const int c = f.Get();
     if (c == EOF) {
       out[n] = '\0';
@@ -145,6 +151,20 @@ bool ReadString(PacketStream& f, char* out, std::size_t max) {
     if (c == 0 || c == '\r') break;
     if (c == '\n' || c == 0x8D) continue;
     out[n++] = static_cast<char>(c);
+    if (n < max) continue;
+    // Cut at the maximum, and the rest of the field is passed over up to
+    // its end, so that the next field starts where it does in the packet
+    // (one over-long name must not shift every later field). A field that
+    // runs on beyond any sane length is garbage: the reading goes on there.
+    for (std::size_t skipped = 0; skipped < kFieldSanityLimit; ++skipped) {
+      const int rest = f.Get();
+      if (rest == EOF) {
+        out[n] = '\0';
+        return false;
+      }
+      if (rest == 0 || rest == '\r') break;
+    }
+    break;
   }
   out[n] = '\0';
   return true;
@@ -190,6 +210,7 @@ void PacketReader::ReadPacket(const fs::path& path) {
   std::setvbuf(f, nullptr, _IOFBF, 8192);
   bool good = false;
   keepPacket_ = false;
+  damaged_ = false;
   std::array<std::byte, kPacketHeaderSize> header{};
   if (std::fread(header.data(), 1, header.size(), f) != header.size()) {
     TossLog("\r\n%%%%%% PKT header too short.\r\n");
@@ -222,16 +243,20 @@ void PacketReader::ReadPacket(const fs::path& path) {
   // MSGIDs rather than keys of texts that never reached the store.
   if (!ctx_.dups.SaveProgress()) common::ReportError("SaveDups", "fwrite", 1, "dups", __LINE__);
   std::error_code ec;
-  if (good && !keepPacket_) {
+  if (good && !keepPacket_ && !damaged_) {
     fs::remove(path, ec);
     return;
   }
   const fs::path bad = FreeBadName(path);
   if (bad.empty() || (fs::rename(path, bad, ec), ec)) {
     TossLog("%%%%%% Could not rename '%s'.\r\n", path.string().c_str());
-    if (keepPacket_) return;  // a message in it was not stored: keep the packet as it is
+    // Something in it was not read or not stored: keep the packet as it is.
+    if (keepPacket_ || damaged_) return;
     fs::remove(path, ec);
+    return;
   }
+  if (good && damaged_)
+    TossLog("%%%%%% Damaged packet kept as '%s'.\r\n", bad.string().c_str());
 }
 
 bool PacketReader::ReadMessages(std::FILE* f, int akaIndex) {
@@ -316,10 +341,17 @@ MessageResult PacketReader::ReadMessage(PacketStream& f) {
   std::array<std::byte, 14> mh{};
   for (;;) {
     const long at = f.Tell();
-    if (f.Read(mh) != mh.size()) return MessageResult::kEndOfPacket;
+    const std::size_t got = f.Read(mh);
+    if (got != mh.size()) {
+      // A clean packet ends in its two-byte terminator; anything else there
+      // is the start of a message that was cut off.
+      if (!IsTerminator(std::span(mh).first(got))) damaged_ = true;
+      return MessageResult::kEndOfPacket;
+    }
     const std::uint16_t type = platform::GetU16(mh, 0);
     if (type == 2) break;
     TossLog("%%%%%% Skipping grunged message at position %ld (Packet version %d)\r\n", at, type);
+    damaged_ = true;
     if (!f.Seek(at + 1) || !Resynchronise(f)) return MessageResult::kEndOfPacket;
   }
   char* names = reinterpret_cast<char*>(m.names.data());
@@ -544,7 +576,10 @@ MessageResult PacketReader::ReadMessage(PacketStream& f) {
   };
   for (;;) {
     const std::span<const unsigned char> have = f.Peek();
-    if (have.empty()) break;
+    if (have.empty()) {
+      damaged_ = true;  // the packet ends inside the text: what was read is kept
+      break;
+    }
     if (m.skip) {
       // Nothing of the message is kept: only its end is looked for.
       const void* nul = std::memchr(have.data(), 0, have.size());

@@ -1,8 +1,9 @@
 // toss/packet_reader.h: reading received packets and taking their messages
 // apart: echomail for a known area is forwarded and stored, duplicates are
 // counted and parked or dropped, netmail for local users is stored in their
-// mailboxes. Bad input never stops the run: a broken packet is renamed (its
-// extension begins with B) after the messages before the fault were handled.
+// mailboxes. Bad input never stops the run: a broken or damaged packet is
+// renamed (its extension begins with B) after the messages that could be
+// read were handled; only a packet read whole and clean is deleted.
 #pragma once
 
 #include <cstdio>
@@ -23,8 +24,14 @@ enum class MessageResult {
   kBrokenHeader = 6,
 };
 
-// Reads one header string: until NUL or CR (not stored) or `max` characters;
-// LF and 8Dh are skipped. False at end of file.
+// The most characters a header field may run on past its maximum before
+// its end is no longer looked for.
+inline constexpr std::size_t kFieldSanityLimit = 256;
+
+// Reads one header string: until NUL or CR (not stored); LF and 8Dh are
+// skipped. A longer string keeps its first `max` characters and the rest of
+// the field, up to its NUL or CR, is skipped (at most kFieldSanityLimit
+// characters). False at end of file.
 bool ReadString(PacketStream& f, char* out, std::size_t max);
 
 class PacketReader {
@@ -46,6 +53,9 @@ class PacketReader {
   int packetAka_ = -1;
   std::uint16_t fakenet_ = 0;
   bool keepPacket_ = false;  // a message could not be stored: keep the packet
+  // A message was skipped or cut short (grunged bytes, a packet ending in a
+  // message): the packet is kept as a bad one for the sysop to look at.
+  bool damaged_ = false;
 };
 
 }  // namespace toss

@@ -56,7 +56,7 @@ int ReadFidoDat(TossContext& ctx) {
   return error;
 }
 
-bool ParseAliasLine(std::string_view line, std::uint16_t userCount,
+bool ParseAliasLine(std::string_view line, std::uint16_t topUser,
                     const std::array<std::uint8_t, 256>& lower, Alias& out) {
   std::size_t i = 0;
   while (i < line.size() && line[i] == ' ') ++i;
@@ -67,7 +67,7 @@ bool ParseAliasLine(std::string_view line, std::uint16_t userCount,
     ++i;
     ++digits;
   }
-  if (digits == 0 || number > userCount) return false;
+  if (digits == 0 || number == 0 || number > topUser) return false;
   while (i < line.size() && line[i] == ' ') ++i;
   std::string name(line.substr(i, 35));
   while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -92,7 +92,7 @@ void LoadAliases(TossContext& ctx) {
     if (first == std::string::npos || line[first] == ';' || line[first] == '%') return;
     if (ctx.aliases.size() >= kMaxAliases) return;
     Alias a;
-    if (ParseAliasLine(line, ctx.store.system.UserCount, ctx.lowerTable, a)) {
+    if (ParseAliasLine(line, ctx.store.system.TopUser, ctx.lowerTable, a)) {
       ctx.aliases.push_back(std::move(a));
     } else {
       TossPrint("\r\n%%%%%% Error, wrong format of alias list.\r\n\nLine %d: %s\r\n", lineNumber,

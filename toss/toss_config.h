@@ -16,8 +16,10 @@ inline constexpr std::size_t kMaxAliases = 65;
 // 0, or -1 missing, -2 cannot be opened, -3 short or foreign (logged).
 int ReadFidoDat(TossContext& ctx);
 void LoadAliases(TossContext& ctx);
-// One "ALIAS.CFG" line; false (and nothing added) for a line in the wrong form.
-bool ParseAliasLine(std::string_view line, std::uint16_t userCount,
+// One "ALIAS.CFG" line; false (and nothing added) for a line in the wrong
+// form. User numbers run from 1 to `TopUser`: 0 is the default user, and the
+// user count falls below the highest number as users are deleted.
+bool ParseAliasLine(std::string_view line, std::uint16_t topUser,
                     const std::array<std::uint8_t, 256>& lower, Alias& out);
 // Merges this run's MSGIDs into "dat/mid.dat" (fatal when it cannot be written).
 void SaveMsgids(TossContext& ctx);
