@@ -15,7 +15,6 @@
 #include "kvix/reading/text_body_printer.h"
 #include "kvix/reading/text_header_lines.h"
 #include "kvix/terminal/process_output.h"
-#include "kvix/text/display_name.h"
 #include "platform/console/cp437_literal.h"
 #include "platform/time/clock.h"
 
@@ -93,15 +92,8 @@ void ShowBody(const common::TextHeader& header) {
   terminal::SetColour(kSlotNormal);
 }
 
-std::string AuthorName(const common::TextHeader& h, HeaderForm form) {
-  const std::size_t maximum = form == HeaderForm::kLong ? 0 : kShortNameLength;
-  if (h.TextFlags & common::kTextAnonymous)
-    return text::ShortenName(h.AuthorName, maximum).substr(0, text::kDisplayNameCut);
-  return text::NameOf(h.Author, maximum, true, h.AuthorName);
-}
-
 void ShowFooter(const common::TextHeader& header, HeaderForm form) {
-  const std::string author = AuthorName(header, form);
+  const std::string author = AuthorNameOf(header, form);
   if (form == HeaderForm::kLong)
     terminal::OutHiPrintf(kSlotNormal, kSlotHigh, "(~Text %lu av %s~)\n",
                           static_cast<unsigned long>(header.Gn), author.c_str());
@@ -120,7 +112,7 @@ void ShowComment(std::uint16_t comment, HeaderForm form, bool bodyOnly) {
   common::TextStore& texts = board::BoardTexts();
   if (!texts.mGetHeader(comment, h, common::kTextHeader | common::kTextReceivers, &receivers)) return;
   if (!texts.MayRead(board::CurrentUser().number, Me().Level, h, receivers)) return;
-  const std::string author = AuthorName(h, form);
+  const std::string author = AuthorNameOf(h, form);
   if (form == HeaderForm::kLong)
     terminal::OutHiPrintf(kSlotNormal, kSlotHigh, "(~Kommentar i text %ld av %s~)\n",
                           static_cast<long>(h.Gn), author.c_str());

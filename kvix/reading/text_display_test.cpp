@@ -21,6 +21,7 @@
 #include "kvix/reading/text_header_lines.h"
 #include "kvix/text/date_text.h"
 #include "platform/console/cp437_literal.h"
+#include "platform/time/clock.h"
 
 namespace kvix::reading {
 namespace {
@@ -223,6 +224,23 @@ TEST_F(TextDisplayTest, TheBodyWrapsAndTheFooterNamesTheAuthorAndTheCommentsTheR
   DisplayRequest noteOnly;
   noteOnly.bodyOnly = true;
   EXPECT_EQ(Show(root, noteOnly), OnLine(body + deleted)) << "a body alone has no header and no footer";
+}
+
+TEST_F(TextDisplayTest, AllOfItAskedForShowsTheDateInIsoFormAndAnInterruptedBodySaysSo) {
+  const std::uint16_t recent = Store(Header(1, "Ny"), {kMeeting}, "Hej\rigen\r");
+  const std::uint32_t written = platform::NowSeconds() - 60;
+  Rewrite(recent, [written](common::TextHeader& h) { h.Written = written; });
+  const std::string iso = OnLine("Text 1 " + text::DateTimeText(written, false) + " 9 bytes / Sysop Sysopsson\n");
+  EXPECT_NE(Show(recent).substr(0, iso.size()), iso) << "a minute ago reads as a day and a time";
+  DisplayRequest all;
+  all.fullHeader = all.isoDates = all.noPaging = true;
+  EXPECT_EQ(Show(recent, all).substr(0, iso.size()), iso);
+
+  terminal::ProcessOutput().State().outputAborted = true;  // the caller stopped the output
+  const std::string screen = Show(recent);
+  EXPECT_EQ(screen.find("Hej"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(OnLine("\n\n(Avbruten)\n(Text 1 av Sysop Sysopsson)\n")), std::string::npos) << screen;
+  terminal::ProcessOutput().State().outputAborted = false;
 }
 
 TEST_F(TextDisplayTest, ControlLinesAreShownOnlyToUsersWhoAskForThem) {

@@ -48,6 +48,8 @@ std::string AuthorOf(const common::TextHeader& h, std::size_t maximum) {
   return text::NameOf(h.Author, maximum, true, h.AuthorName);
 }
 
+std::size_t NameLengthFor(HeaderForm form) { return form == HeaderForm::kLong ? 0 : kShortNameLength; }
+
 // `ToName` holds the commented text's author as the comment was written:
 // the name for an author outside the board, and the only name an anonymous
 // text may be shown under.
@@ -76,7 +78,7 @@ class Builder {
   }
 
   bool Long() const { return form_ == HeaderForm::kLong; }
-  std::size_t NameLength() const { return Long() ? 0 : kShortNameLength; }
+  std::size_t NameLength() const { return NameLengthFor(form_); }
   bool Stored() const { return request_.index != kUnstoredText; }
   std::string Date() const { return text::DateTextAt(h_.Written, request_.now, request_.isoDates); }
 
@@ -187,6 +189,10 @@ HeaderLines BuildHeaderLines(const common::TextHeader& header,
   b.Receivers(receivers);
   b.Subject();
   return b.Take();
+}
+
+std::string AuthorNameOf(const common::TextHeader& header, HeaderForm form) {
+  return AuthorOf(header, NameLengthFor(form));
 }
 
 std::string SizeText(std::uint32_t bytes, bool alwaysKilobytes) {

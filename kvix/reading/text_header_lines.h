@@ -68,6 +68,11 @@ struct HeaderLines {
 HeaderLines BuildHeaderLines(const common::TextHeader& header,
                              std::span<const std::uint16_t> receivers, const HeaderRequest& request);
 
+// The author's name as the form shows it (for the header and the footer):
+// the board's name of a user, the stored name of an author outside the
+// board, the name an anonymous text was written under.
+std::string AuthorNameOf(const common::TextHeader& header, HeaderForm form);
+
 // "%d bytes" below 1000 bytes, else "%d.%02dkB"; with alwaysKilobytes the
 // latter for every size (0.99kB for 999 bytes).
 std::string SizeText(std::uint32_t bytes, bool alwaysKilobytes);
