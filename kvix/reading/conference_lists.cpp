@@ -29,6 +29,7 @@ using namespace platform::cp437_literals;
 
 inline constexpr int kUnknownConference = 0;
 inline constexpr int kNoUnreadTexts = 12;
+inline constexpr std::uint8_t kSeesOthersNews = 9;
 
 bool Aborted() { return terminal::ProcessOutput().State().outputAborted; }
 std::uint16_t Me() { return board::CurrentUser().number; }
@@ -153,6 +154,11 @@ void ListConfs(ConfSelection selection) {
 }
 
 void ListNews(std::uint16_t user) {
+  // Another user's unread counts tell who writes to him: operators only.
+  if (user != Me() && board::CurrentUser().user.record.Level < kSeesOthersNews) {
+    terminal::OutErrPrintf("%s", "Du har inte rätt att se andras nyheter.\n"_cp437);
+    return;
+  }
   BatchFiles batch;
   terminal::OutStr("Letar efter olästa texter..."_cp437);
   common::User other;

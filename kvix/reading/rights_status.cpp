@@ -1,0 +1,18 @@
+// kvix/reading/rights_status.cpp
+#include "kvix/reading/rights_status.h"
+
+#include "common/rights_list.h"
+
+namespace kvix::reading {
+
+std::string RightsStatus(std::uint8_t rights) {
+  if (rights & common::kRightCreator) return "SKAP";
+  if (rights & common::kRightAdminister) return "MAD ";
+  std::string s = "----";
+  if (rights & common::kRightRead) s.replace(0, 2, "ml");
+  if (rights & common::kRightWrite) s[2] = 's';
+  if (rights & common::kRightComment) s[3] = 'k';
+  return s;
+}
+
+}  // namespace kvix::reading
