@@ -9,7 +9,10 @@
 //     a GIT number that differs from the header's, an invalid body offset)
 //     prints its message and changes nothing in the store.
 //  2. The only store change a display makes is the read mark of the reading
-//     user's own receiver entry of a letter, in the header or the spill file.
+//     user's own receiver entry of a letter, in the header or the spill file,
+//     and only once the header is shown and the body can be read.
+//  3. An anonymous text names its author only by the name it was written
+//     under, in the header and the footer alike.
 #pragma once
 
 #include <cstdint>

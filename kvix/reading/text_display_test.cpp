@@ -192,6 +192,10 @@ TEST_F(TextDisplayTest, HeadersInTheLongTheShortAndTheNetmailForm) {
     const std::string seen = Show(c.index, request);
     EXPECT_EQ(seen.substr(0, OnLine(c.header).size()), OnLine(c.header));
   }
+  SwitchTo(kOther);
+  const std::string anonymousText = Show(hidden);
+  EXPECT_NE(anonymousText.find(OnLine("(Text 4 av Hemlis)\n")), std::string::npos) << anonymousText;
+  EXPECT_EQ(anonymousText.find("Zuv"), std::string::npos) << "nothing names the writer of an anonymous text";
 }
 
 TEST_F(TextDisplayTest, TheBodyWrapsAndTheFooterNamesTheAuthorAndTheCommentsTheReaderMaySee) {
