@@ -1,0 +1,11 @@
+// kvix/reading/help_screens.cpp
+#include "kvix/reading/help_screens.h"
+
+#include "kvix/text/screen_display.h"
+
+namespace kvix::reading {
+
+void BulletinCommand(std::uint16_t) { text::ShowSessionScreen("BULLETIN", true); }
+void HelpCommand(std::uint16_t) { text::ShowSessionScreen("HELP", true); }
+
+}  // namespace kvix::reading
