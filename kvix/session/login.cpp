@@ -1,4 +1,8 @@
-// kvix/session/login.cpp
+// kvix/session/login.cpp: the login: the first user of an empty store (only
+// from the console or this machine), a login from the command line or the
+// name and password dialogue, then the session's start. Three wrong pairs
+// end the call (an empty name, "?" and "ny" are no attempt), and a typed
+// password is wiped when its attempt ends, whichever way.
 #include "kvix/session/login.h"
 
 #include <chrono>
@@ -9,25 +13,25 @@
 #include "common/system_record.h"
 #include "common/user_store.h"
 #include "kvix/admin/create_user.h"
-#include "kvix/parser/dialogues.h"
-#include "kvix/parser/key_wait.h"
-#include "kvix/parser/line_editor.h"
-#include "kvix/parser/object_lookup.h"
+#include "kvix/admin/password.h"
 #include "kvix/board/board_data.h"
 #include "kvix/board/board_line.h"
 #include "kvix/board/board_log.h"
 #include "kvix/board/current_user.h"
-#include "kvix/text/display_name.h"
 #include "kvix/board/exit_codes.h"
-#include "kvix/text/screen_display.h"
-#include "kvix/admin/password.h"
 #include "kvix/board/program_settings.h"
 #include "kvix/board/quit.h"
-#include "kvix/session/session_loop.h"
 #include "kvix/board/session_view.h"
 #include "kvix/board/version_banner.h"
-#include "kvix/text/text_case.h"
+#include "kvix/parser/dialogues.h"
+#include "kvix/parser/key_wait.h"
+#include "kvix/parser/line_editor.h"
+#include "kvix/parser/object_lookup.h"
+#include "kvix/session/session_loop.h"
 #include "kvix/terminal/process_output.h"
+#include "kvix/text/display_name.h"
+#include "kvix/text/screen_display.h"
+#include "kvix/text/text_case.h"
 #include "platform/console/cp437_literal.h"
 #include "platform/time/clock.h"
 
