@@ -1,4 +1,6 @@
 // common/crc16.cpp: table-driven, so hashing a 50 000-message toss stays cheap.
+// The table is computed at compile time from the polynomial, so the two can
+// never disagree.
 #include "common/crc16.h"
 
 #include <array>

@@ -1,4 +1,6 @@
 // common/fatal_report.cpp: report texts and the two program policies.
+// Until a program installs its own policy the board's is in force; the line
+// numbers and modules quoted are the ones each program has always printed.
 #include "common/fatal_report.h"
 
 #include <cerrno>

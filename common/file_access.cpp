@@ -1,4 +1,6 @@
 // common/file_access.cpp: the checked wrappers.
+// Every failure met here is reported and ends the run before the wrapper
+// returns; only Read and Fread hand a short transfer back.
 #include "common/file_access.h"
 
 #include <cerrno>

@@ -1,4 +1,6 @@
 // common/memory.cpp: the allocation failure report.
+// A failed allocation is reported once and ends the run; while Realloc grows
+// a block the report names Realloc.
 #include "common/memory.h"
 
 #include <new>

@@ -1,4 +1,6 @@
 // common/name_table.cpp: the name table in memory and its records on disk.
+// Memory changes first, then the one 36-byte record is written; a stored
+// record without a NUL reads cut to 35 characters.
 #include "common/name_table.h"
 
 #include <algorithm>

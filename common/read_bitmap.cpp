@@ -1,4 +1,5 @@
 // common/read_bitmap.cpp: bit access to a user's read marks.
+// An index beyond the bitmap reads as unread and is never set.
 #include "common/read_bitmap.h"
 
 #include <algorithm>

@@ -1,4 +1,6 @@
 // common/session_log.cpp: records of "dat/lastuser.dat".
+// Counters are stored as their low 16 bits, and the reserved bytes are
+// written as zeros.
 #include "common/session_log.h"
 
 #include <algorithm>

@@ -1,4 +1,6 @@
 // common/system_record.cpp: field-by-field coding of the system record.
+// Encoding overlays the fields on the image the record was decoded from, so
+// the bytes no field names survive every save.
 #include "common/system_record.h"
 
 #include <algorithm>

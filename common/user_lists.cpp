@@ -1,4 +1,6 @@
 // common/user_lists.cpp: the stored form of the membership and marked lists.
+// Lists are written zero-filled to their block room; a stored list shorter
+// than its count decodes to the entries that are there.
 #include "common/user_lists.h"
 
 #include <algorithm>

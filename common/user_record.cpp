@@ -1,4 +1,6 @@
 // common/user_record.cpp: field-by-field codec of the user record.
+// The reserved bytes are carried from the image the record was read from; the
+// in-memory fields are always written as zero.
 #include "common/user_record.h"
 
 #include <cassert>

@@ -1,4 +1,7 @@
 // lined/driver_port.h: one port of the driver as its loop sees it.
+// Every wait of the driver is one poll over all ports: each port adds its
+// descriptors, handles what became ready, and names its next timer, so no
+// port ever blocks another.
 #pragma once
 
 #include "lined/wait_set.h"

@@ -1,4 +1,6 @@
 // lined/program_side.cpp: attaching programs and moving messages to them.
+// The attached program is served before a new connection is judged, so a
+// program that closes to open again is seen gone first.
 #include "lined/program_side.h"
 
 #include <array>

@@ -1,4 +1,6 @@
 // lined/serial_port.cpp: relaying between a program and a serial device.
+// Carrier and the device's queue have no poll on Linux and are sampled on
+// timers; everything else waits in the driver's one poll.
 #include "lined/serial_port.h"
 
 #include <array>

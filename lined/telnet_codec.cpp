@@ -1,4 +1,6 @@
 // lined/telnet_codec.cpp: telnet decoding (RFC 854/855, NAWS 1073, TTYPE 1091).
+// The decoder's state lives between Feed calls, so a sequence split anywhere
+// is resumed where it stopped.
 #include "lined/telnet_codec.h"
 
 namespace lined {

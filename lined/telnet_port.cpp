@@ -1,4 +1,6 @@
 // lined/telnet_port.cpp: calls, rings, the answer and hang-up of a telnet port.
+// The port moves between idle, ringing and connected only here, and carrier
+// is on exactly while it is connected.
 #include "lined/telnet_port.h"
 
 #include <array>

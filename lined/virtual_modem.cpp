@@ -1,4 +1,6 @@
 // lined/virtual_modem.cpp: parsing and executing AT command lines.
+// The modem only parses and answers; what answering or hanging up means for
+// the call is the port's decision.
 #include "lined/virtual_modem.h"
 
 #include <cctype>

@@ -1,4 +1,6 @@
 // tools/fido_settings.cpp: the key tables of "dat/fido.dat".
+// A packet password is never shown: `show` prints its mask, and the mask
+// given back keeps the stored password.
 #include "tools/fido_settings.h"
 
 #include <vector>

@@ -1,4 +1,6 @@
 // kvixsetup: the sysop's setup program for the data store.
+// Reports go to the error output, and a store file failing under init ends
+// the run with the store's report while the new store is still staged.
 #include <cstdio>
 #include <string>
 #include <string_view>

@@ -1,4 +1,6 @@
 // tools/settings.cpp: the key table of the system record.
+// A key whose setter is empty is kept by the programs: it is accepted only
+// with the value it already has.
 #include "tools/settings.h"
 
 #include <charconv>

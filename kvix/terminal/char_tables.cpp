@@ -1,4 +1,6 @@
 // kvix/terminal/char_tables.cpp: character set switching and the input tables.
+// The first half of the output table is never changed, and switching to the
+// set already loaded touches neither table.
 #include "kvix/terminal/char_tables.h"
 
 #include <algorithm>

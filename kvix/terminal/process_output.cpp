@@ -1,4 +1,6 @@
 // kvix/terminal/process_output.cpp: the board's one output instance.
+// The one Output is made at first use over the process's character tables
+// and lives for the whole run.
 #include "kvix/terminal/process_output.h"
 
 #include <cstdarg>

@@ -1,4 +1,6 @@
 // platform/console/ansi_renderer.cpp: the cell diff and its escape sequences.
+// A cell is sent only when it differs from what the terminal was last sent,
+// and nothing is written beyond the terminal's size.
 #include "platform/console/ansi_renderer.h"
 
 #include <algorithm>

@@ -1,4 +1,6 @@
 // platform/console/bios_keys.cpp: the scan-code tables of the PC keyboard.
+// The tables follow the keys' positions, as the PC keyboard numbers its scan
+// codes.
 #include "platform/console/bios_keys.h"
 
 #include <array>

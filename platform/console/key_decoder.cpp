@@ -1,4 +1,6 @@
 // platform/console/key_decoder.cpp: terminal key sequences to PC key codes.
+// Bytes wait in one pending buffer until they complete a key; none is
+// decoded twice, and an unknown sequence is swallowed whole.
 #include "platform/console/key_decoder.h"
 
 #include <array>

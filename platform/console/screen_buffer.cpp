@@ -1,4 +1,6 @@
 // platform/console/screen_buffer.cpp: cell storage with dirty rows.
+// Every write that changes a cell marks its row dirty; a write outside the
+// screen is dropped.
 #include "platform/console/screen_buffer.h"
 
 #include <algorithm>

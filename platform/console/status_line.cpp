@@ -1,4 +1,6 @@
 // platform/console/status_line.cpp: drawing the status line's fields.
+// A field is drawn only when the request names it, and the window active
+// before is active again afterwards.
 #include "platform/console/status_line.h"
 
 #include "platform/console/cp437_literal.h"

@@ -1,4 +1,6 @@
 // platform/console/window_layer.cpp: window drawing and output into cells.
+// Output goes only into the active window's text area; a window is drawn at
+// its first activation, and what lay under it comes back when it closes.
 #include "platform/console/window_layer.h"
 
 #include <algorithm>

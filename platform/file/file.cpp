@@ -1,4 +1,6 @@
 // platform/file/file.cpp: descriptor operations over POSIX calls.
+// Every call is repeated on EINTR and transfers loop over partial results;
+// nothing here prints, and a failure leaves errno as the call set it.
 #include "platform/file/file.h"
 
 #include <cerrno>

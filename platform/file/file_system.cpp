@@ -1,4 +1,6 @@
 // platform/file/file_system.cpp: name operations over POSIX calls.
+// Names differing only in ASCII case are the same name when a provided file
+// is looked for, the exact name first; failures leave errno set.
 #include "platform/file/file_system.h"
 
 #include <algorithm>

@@ -1,4 +1,6 @@
 // platform/file/stream.cpp: buffered streams over the C library.
+// A Stream owns its FILE and closes it; failures leave errno set and print
+// nothing.
 #include "platform/file/stream.h"
 
 #include <cerrno>

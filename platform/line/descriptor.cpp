@@ -1,4 +1,5 @@
 // platform/line/descriptor.cpp: closing, the only system call of the owner.
+// Reset closes what the owner holds, at most once, and leaves it empty.
 #include "platform/line/descriptor.h"
 
 #include <unistd.h>

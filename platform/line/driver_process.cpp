@@ -1,4 +1,6 @@
 // platform/line/driver_process.cpp: flock'ed pid file, signalfd, fork/setsid.
+// The pid file is locked while the driver lives, so a running driver is
+// known by the lock, never by a stale pid.
 #include "platform/line/driver_process.h"
 
 #include <fcntl.h>

@@ -1,4 +1,6 @@
 // platform/line/line.cpp: the session's line operations over a FossilPort.
+// No operation here waits longer than the stall limit on a line that makes
+// no progress, and a lost carrier is kept until the next OpenLine.
 #include "platform/line/line.h"
 
 #include <algorithm>

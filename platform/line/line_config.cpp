@@ -1,4 +1,6 @@
 // platform/line/line_config.cpp: reading and writing "lined.cfg".
+// A line that is not understood is reported with its line number; the
+// default file is written only where none exists.
 #include "platform/line/line_config.h"
 
 #include <charconv>

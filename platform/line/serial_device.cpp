@@ -1,4 +1,6 @@
 // platform/line/serial_device.cpp: termios and the modem-line ioctls.
+// The device stays raw and non-blocking, and carrier is read from the modem
+// lines, never from a hang-up of the descriptor.
 #include "platform/line/serial_device.h"
 
 #include <fcntl.h>

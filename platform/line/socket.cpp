@@ -1,4 +1,6 @@
 // platform/line/socket.cpp: BSD sockets behind Descriptor and IoResult.
+// Every descriptor made here is non-blocking and close-on-exec; a transient
+// error reads as would-block, a vanished peer as closed.
 #include "platform/line/socket.h"
 
 #include <arpa/inet.h>

@@ -1,4 +1,6 @@
 // platform/process/run_program.cpp: fork/execv/waitpid behind RunProgram.
+// The child is waited for before RunProgram returns, so no zombie is left,
+// and no shell ever sees the words of a command.
 #include "platform/process/run_program.h"
 
 #include <sys/stat.h>

@@ -1,4 +1,6 @@
 // platform/process/termination_signals.cpp: sigaction and a self-pipe.
+// The handler only records the first signal and writes one byte to the
+// self-pipe; everything else happens in the program's own loop.
 #include "platform/process/termination_signals.h"
 
 #include <fcntl.h>

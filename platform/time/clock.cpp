@@ -1,4 +1,6 @@
 // platform/time/clock.cpp: time(2), localtime_r and mktime behind unsigned seconds.
+// Seconds are unsigned 32-bit as the stored formats have them, and TZ is
+// read again at every conversion.
 #include "platform/time/clock.h"
 
 #include <time.h>

@@ -1,4 +1,6 @@
 // platform/time/delay.cpp: delays as poll timeouts against a steady deadline.
+// A delay sleeps in poll until its steady deadline has passed, however
+// often the sleep is cut short.
 #include "platform/time/delay.h"
 
 #include <poll.h>

@@ -1,4 +1,6 @@
 // platform/time/wait.cpp: poll(2) behind WaitEntry.
+// One poll serves every entry; each entry comes back telling what became
+// ready, and a past deadline returns at once.
 #include "platform/time/wait.h"
 
 #include <poll.h>
