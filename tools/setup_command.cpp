@@ -1,4 +1,7 @@
-// tools/setup_command.cpp
+// tools/setup_command.cpp: kvixsetup's commands from the words of its command
+// line. Every command answers with one of three exit codes; a refusal names
+// its reason on the error output and writes nothing, and a malformed command
+// line gets the usage text.
 #include "tools/setup_command.h"
 
 #include <fstream>
