@@ -7,17 +7,38 @@
 #include "common/user_store.h"
 #include "kvix/admin/flag_editors.h"
 #include "kvix/admin/personal_data.h"
+#include "kvix/admin/receiver_commands.h"
 #include "kvix/admin/user_commands.h"
 #include "kvix/parser/argument_objects.h"
 #include "kvix/parser/command_listing.h"
 #include "kvix/parser/command_table.h"
 #include "kvix/reading/conference_lists.h"
 #include "kvix/reading/conference_navigation.h"
+#include "kvix/reading/author_filter.h"
+#include "kvix/reading/anonymous_command.h"
+#include "kvix/reading/conference_debug.h"
+#include "kvix/reading/conference_people.h"
+#include "kvix/reading/help_screens.h"
+#include "kvix/reading/reexport.h"
+#include "kvix/reading/status_command.h"
+#include "kvix/reading/system_information.h"
+#include "kvix/reading/text_readers.h"
+#include "kvix/reading/text_listings.h"
+#include "kvix/reading/text_search.h"
+#include "kvix/reading/text_selection.h"
+#include "kvix/reading/marks.h"
+#include "kvix/reading/presentations.h"
+#include "kvix/reading/read_commands.h"
+#include "kvix/reading/tree_commands.h"
+#include "kvix/reading/unread_commands.h"
 #include "kvix/board/board_data.h"
 #include "kvix/board/current_user.h"
 #include "kvix/admin/password.h"
 #include "kvix/board/program_settings.h"
 #include "kvix/session/session_commands.h"
+#include "kvix/session/session_loop.h"
+#include "kvix/writing/text_copy.h"
+#include "kvix/writing/write_command.h"
 #include "platform/console/cp437_literal.h"
 
 namespace kvix::session {
@@ -77,6 +98,11 @@ void TerminalCommand(std::uint16_t) {
   common::SaveUser(number, other, /*release=*/true);
 }
 
+// "alla" switches the session loop's read-all mode, which only the session knows.
+void ReadAllCommand(std::uint16_t) {
+  if (const std::optional<std::uint16_t> conference = reading::AskReadAll()) StartReadAll(*conference);
+}
+
 }  // namespace
 
 void InstallCommandHandlers() {
@@ -92,6 +118,63 @@ void InstallCommandHandlers() {
       {"lista lokala", reading::ListConfsCommand},
       {"lista echomöten"_cp437, reading::ListConfsCommand},
       {"lista nyheter", reading::ListNewsCommand},
+      {"läsa"_cp437, reading::ReadCommand},
+      {"igen", reading::ReadCommand},
+      {"nästa text"_cp437, reading::ReadCommand},
+      {"nästa kommentar"_cp437, reading::ReadCommand},
+      {"återse kommenterade"_cp437, reading::ReadCommand},
+      {"återse första"_cp437, reading::ReadCommand},
+      {"återse senaste"_cp437, reading::ReadCommand},
+      {"nästa valda"_cp437, reading::ReadCommand},
+      {"hela", reading::ReadCommand},
+      {"alla", ReadAllCommand},
+      {"nästa sökta"_cp437, reading::ReadCommand},
+      {"nästa markerade"_cp437, reading::ReadCommand},
+      {"hoppa över"_cp437, reading::SkipOrRereadCommand},
+      {"hoppa träd"_cp437, reading::SkipOrRereadCommand},
+      {"återse gren"_cp437, reading::SkipOrRereadCommand},
+      {"återse träd"_cp437, reading::SkipOrRereadCommand},
+      {"lista gren", reading::ListTreeCommand},
+      {"lista träd"_cp437, reading::ListTreeCommand},
+      {"endast", reading::OnlyNewestCommand},
+      {"oläst"_cp437, reading::KeepUnreadCommand},
+      {"markera", reading::MarkCommand},
+      {"avmarkera", reading::UnmarkCommand},
+      {"lista markerade", reading::ListMarkedCommand},
+      {"återse markerade"_cp437, reading::ReviewMarkedCommand},
+      {"återse presentation"_cp437, reading::ShowPresentationCommand},
+      {"återse lapp"_cp437, reading::ShowNoteCommand},
+      {"välj"_cp437, reading::SelectCommand},
+      {"textsök"_cp437, reading::TextSearchCommand},
+      {"filtrera", reading::FilterCommand},
+      {"lista texter", reading::ListMsgsCommand},
+      {"lista ärenden"_cp437, reading::ListMsgsCommand},
+      {"lista olästa"_cp437, reading::ListMsgsCommand},
+      {"lista valda", reading::ListMsgsCommand},
+      {"lista sökta"_cp437, reading::ListMsgsCommand},
+      {"status", reading::StatusCommand},
+      {"lista rättigheter"_cp437, reading::ListRightsCommand},
+      {"lista medlemmar", reading::ListMembersCommand},
+      {"lista läsare"_cp437, reading::ListReadersCommand},
+      {"sysinfo", reading::SysInfoCommand},
+      {"anonym", reading::AnonymousCommand},
+      {"reexportera", reading::ReexportCommand},
+      {"debug", reading::DebugConfCommand},
+      {"bulletin", reading::BulletinCommand},
+      {"hjälp"_cp437, reading::HelpCommand},
+      {"?", reading::HelpCommand},
+      {"addera mottagare", admin::ReceiverCommand},
+      {"addera kopiemottagare", admin::ReceiverCommand},
+      {"subtrahera", admin::ReceiverCommand},
+      {"flytta", admin::ReceiverCommand},
+      {"radera text", admin::ReceiverCommand},
+      {"inlägg"_cp437, writing::WriteCommand},
+      {"skriva", writing::WriteCommand},
+      {"brev", writing::WriteCommand},
+      {"kommentera", writing::WriteCommand},
+      {"personligt", writing::WriteCommand},
+      {"spara", writing::SaveTextCommand},
+      {"utskrift", writing::SaveTextCommand},
       {"lista kommandon", parser::ListCommandsCommand},
       {"meny", parser::MenuCommand},
       {"lista användare"_cp437, ListUsersCommand},

@@ -153,7 +153,7 @@ TEST(SessionProgramTest, CallerMovesListsAndLogsOutAndTheNextCallerSeesTheSessio
       {"lista nyheter", "Inga ol\xE4sta texter."},
       {"lista anv{ndare", "Zez Azod"},
       {"lista flaggor", "Flaggor f\xF6r Zez Azod", true},
-      {"n{sta text", "Kommandot ej implementerat."},
+      {"n{sta text", "Det finns inga ol\xE4sta texter i m\xF6tet."},
   };
   RunSteps(call, steps);
   LogOut(call);

@@ -61,7 +61,7 @@ TEST_F(SessionTurnTest, SpecialFirstCharactersAndUnknownCommands) {
   EXPECT_FALSE(Has(Turn(".vad som helst\r"), "kommando"));
   EXPECT_TRUE(Has(Turn("xyzzy\r"), "Felaktigt kommando."));
   EXPECT_TRUE(Has(Turn("tiden nu\r"), "Felaktigt kommando."));
-  EXPECT_TRUE(Has(Turn("12\r"), "Kommandot ej implementerat."));  // reads text 12
+  EXPECT_TRUE(Has(Turn("12\r"), "Texten finns inte."));  // reads text 12, which this store lacks
   EXPECT_TRUE(Has(Turn("+\r"), "Det finns inga möten med olästa texter i."_cp437));
   EXPECT_TRUE(Has(Turn("var\r"), "Du befinner dig i Brevlådan"_cp437));
 }
