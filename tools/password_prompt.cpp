@@ -1,4 +1,6 @@
-// tools/password_prompt.cpp
+// tools/password_prompt.cpp: reading a new password from the terminal, typed
+// twice without echo, or from the first line of standard input. Every copy of
+// what was typed is zeroed however the function leaves.
 #include "tools/password_prompt.h"
 
 #include <cstdio>

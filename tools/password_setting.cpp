@@ -1,4 +1,7 @@
-// tools/password_setting.cpp
+// tools/password_setting.cpp: checking a new password against the board's
+// rule and writing the stored field into "dat/users.dat". Nothing is written
+// for a password that breaks the rule, and the plain text never leaves the
+// buffers that are zeroed here.
 #include "tools/password_setting.h"
 
 #include <vector>

@@ -1,4 +1,6 @@
-// tools/user_argument.cpp
+// tools/user_argument.cpp: finding the user a command line names, by number or
+// by whole name compared through the store's own case table; only users in
+// use are found.
 #include "tools/user_argument.h"
 
 #include <charconv>
