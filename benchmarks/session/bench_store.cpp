@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 constexpr char kCacheName[] = "session-store-v1";
 constexpr std::uint32_t kNow = 1700000000;  // fixed, so every build is the same store
 constexpr std::uint16_t kFirstConf = common::kFirstConference;
-constexpr std::uint32_t kTextsPerConf = kTexts / kConferences;
 constexpr std::uint8_t kCharsetIbm = 1;     // the caller types the command names in CP437
 constexpr std::uint8_t kMailboxRights = 6;  // only the owner reads
 
@@ -44,8 +43,9 @@ std::string UserName(std::uint16_t n) {
 
 // Read up to this position of conference k's texts: a third wholly read,
 // the rest from nothing to nine tenths.
-std::uint32_t ReadUpTo(std::uint16_t k) {
-  return k % 3 == 0 ? kTextsPerConf : kTextsPerConf * (k % 10) / 10;
+std::uint32_t ReadUpTo(std::uint16_t k, std::uint32_t texts) {
+  const std::uint32_t perConf = texts / kConferences;
+  return k % 3 == 0 ? perConf : perConf * (k % 10) / 10;
 }
 
 common::SystemRecord LoadSystemRecord(common::Git& git) {
@@ -107,12 +107,12 @@ std::uint16_t ConfOf(std::uint32_t i) { return static_cast<std::uint16_t>(kFirst
 // the next conference, every 3000th is a letter to the benchmark user, and
 // every fourth comments on the text before it in its conference.
 void WriteTexts(common::SystemRecord& system, common::Git& git, common::NameTable& names,
-                common::ConferenceStore& confs) {
+                common::ConferenceStore& confs, std::uint32_t count) {
   common::TextStore texts(system, &git, names, confs);
   texts.SetClock([] { return kNow - 3600; });
   texts.OpenTextFiles();
   confs.OpenConfFiles();
-  for (std::uint32_t i = 0; i < kTexts; ++i) {
+  for (std::uint32_t i = 0; i < count; ++i) {
     common::TextHeader h;
     auto author = static_cast<std::uint16_t>(1 + (i * 7) % kUsers);
     if (author == kBenchUser) author = 3;
@@ -136,21 +136,21 @@ void WriteTexts(common::SystemRecord& system, common::Git& git, common::NameTabl
   texts.CloseTextFiles();
 }
 
-void JoinAndRead(common::ConferenceStore& confs) {
+void JoinAndRead(common::ConferenceStore& confs, std::uint32_t texts) {
   (void)confs;
   common::User u = common::LoadUser(kBenchUser, common::kAllParts, kGitCapacity);
   for (std::uint16_t k = 0; k < kConferences; ++k) common::AddMember(u, static_cast<std::uint16_t>(kFirstConf + k));
   std::uint32_t read = 0;
-  for (std::uint32_t i = 0; i < kTexts; ++i) {
+  for (std::uint32_t i = 0; i < texts; ++i) {
     if (i % 3000 == 11) continue;  // letters stay unread
-    if (i / kConferences < ReadUpTo(static_cast<std::uint16_t>(i % kConferences)) && u.readBits->SetRead(i)) ++read;
+    if (i / kConferences < ReadUpTo(static_cast<std::uint16_t>(i % kConferences), texts) && u.readBits->SetRead(i)) ++read;
   }
   u.record.TextsRead = read;
   u.UserDirty |= common::kUserChanged;
   common::SaveUser(kBenchUser, u, true);
 }
 
-bool Build(const fs::path& dir, const fs::path& kvixsetup) {
+bool Build(const fs::path& dir, const fs::path& kvixsetup, std::uint32_t texts) {
   const std::string d = dir.string();
   if (platform::RunProgram({kvixsetup.string(), {"init", d, "--git-capacity", std::to_string(kGitCapacity)}}) != 0 ||
       platform::RunProgram({kvixsetup.string(), {"set", d, "dir.log", ""}}) != 0) {
@@ -167,8 +167,8 @@ bool Build(const fs::path& dir, const fs::path& kvixsetup) {
   confs.SetClock([] { return kNow - 3600; });
   MakeUsers(system, names, confs);
   MakeConferences(system, names, confs);
-  WriteTexts(system, git, names, confs);
-  JoinAndRead(confs);
+  WriteTexts(system, git, names, confs, texts);
+  JoinAndRead(confs, texts);
   common::SaveSystem(system, &git);
   common::ClearDirty();
   fs::current_path(home);
@@ -181,15 +181,17 @@ bool Build(const fs::path& dir, const fs::path& kvixsetup) {
 
 }  // namespace
 
-std::optional<fs::path> CachedStore(const fs::path& cacheRoot, const fs::path& kvixsetup) {
-  const fs::path store = cacheRoot / kCacheName;
+std::optional<fs::path> CachedStore(const fs::path& cacheRoot, const fs::path& kvixsetup, std::uint32_t texts) {
+  // The full store keeps its old name, so a cache made before stays good.
+  const std::string name = texts == kTexts ? std::string(kCacheName) : kCacheName + ("-" + std::to_string(texts));
+  const fs::path store = cacheRoot / name;
   std::error_code ec;
   if (fs::exists(store / "dat" / "system.dat", ec)) return store;
-  const fs::path staging = cacheRoot / (std::string(kCacheName) + ".building");
+  const fs::path staging = cacheRoot / (name + ".building");
   fs::remove_all(staging, ec);
   fs::create_directories(cacheRoot, ec);
   std::fprintf(stderr, "building the store in %s (once)\n", store.c_str());
-  if (!Build(staging, kvixsetup)) return std::nullopt;
+  if (!Build(staging, kvixsetup, texts)) return std::nullopt;
   fs::remove_all(store, ec);
   fs::rename(staging, store, ec);
   if (ec) {

@@ -1,6 +1,7 @@
 // benchmarks/session/bench_store.h: the store a measured session runs on: 500
-// users, 200 conferences and 60 000 texts, made once by kvixsetup and the
-// store routines and kept in a cache directory, copied fresh for each run.
+// users, 200 conferences and 60 000 texts (or as many as asked, to show what
+// grows with the store), made once by kvixsetup and the store routines and
+// kept in a cache directory per size, copied fresh for each run.
 //
 // Invariants:
 //  1. A cache directory that exists is complete: the store is built in a
@@ -27,10 +28,11 @@ inline constexpr std::uint16_t kConferences = 200;
 inline constexpr std::uint32_t kTexts = 60000;
 inline constexpr std::uint16_t kGitCapacity = 65528;
 
-// The cached store in `cacheRoot` (made when missing, with
+// The cached store of `texts` texts in `cacheRoot` (made when missing, with
 // `kvixsetup`, the program's path); nullopt with a message on stderr when it
 // could not be made.
 std::optional<std::filesystem::path> CachedStore(const std::filesystem::path& cacheRoot,
-                                                 const std::filesystem::path& kvixsetup);
+                                                 const std::filesystem::path& kvixsetup,
+                                                 std::uint32_t texts = kTexts);
 
 }  // namespace bench

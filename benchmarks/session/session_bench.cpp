@@ -1,8 +1,10 @@
 // benchmarks/session/session_bench.cpp: how long a caller waits in a board
 // session on a full store (500 users, 200 conferences, 60 000 texts): from
 // the password to the first prompt, and from RETURN to the next prompt for
-// "lista nyheter" and "nästa möte", over a real line (lined on loopback,
-// kvix -p1 -b38400). The targets are 20 ms and 5 ms.
+// "lista nyheter" and "nästa möte", and 500 RETURNs of reading, over a real
+// line (lined on loopback, kvix -p1 -b38400). The targets are 20 ms and 5 ms,
+// and for a RETURN of reading a median under 2 ms and none over 5 ms, on the
+// full store and on one with 6 000 texts alike.
 //
 // Every figure is the caller's own wall clock (manual time): the board's
 // start, the dialling and the hang-up of each call are outside it. The store
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -51,18 +54,25 @@ constexpr const char* kNextConference = "nästa möte"_cp437;
 constexpr const char* kNewsTotal = "Totalt 22262 texter i 135 möten."_cp437;
 constexpr double kLoginTargetMs = 20;
 constexpr double kCommandTargetMs = 5;
+// Reading with RETURN: median under 2 ms, no RETURN over 5 ms.
+constexpr double kReturnWorstTargetMs = 5;
+// Every body of the built store starts so; a move names the conference.
+constexpr char kBodyStart[] = "Hej alla!";
+constexpr char kMovedTo[] = "Du befinner dig i ";
 
-// One scratch copy of the cached store with lined serving it, for the run.
+// One scratch copy of a cached store with lined serving it, for the run:
+// the full store, or a smaller one for the reading session's comparison.
 class Board {
  public:
-  static Board* Get() {
-    // Ends with the program: lined is stopped and the scratch copy removed.
-    static const std::unique_ptr<Board> board = [] {
-      auto b = std::make_unique<Board>();
-      if (!b->Open()) b.reset();
-      return b;
-    }();
-    return board.get();
+  static Board* Get(std::uint32_t texts = bench::kTexts) {
+    // Each ends with the program: lined is stopped and the scratch copy removed.
+    static std::map<std::uint32_t, std::unique_ptr<Board>> boards;
+    auto [at, made] = boards.try_emplace(texts);
+    if (made) {
+      at->second = std::make_unique<Board>();
+      if (!at->second->Open(texts)) at->second.reset();
+    }
+    return at->second.get();
   }
   ~Board() {
     driver_.reset();
@@ -78,10 +88,10 @@ class Board {
   std::uint16_t Port() const { return driver_->TcpPort(); }
 
  private:
-  bool Open() {
+  bool Open(std::uint32_t texts) {
     const char* cacheEnv = std::getenv("KVIX_BENCH_CACHE");
     const fs::path cacheRoot = cacheEnv ? fs::path(cacheEnv) : fs::path(BBS_BINARY_DIR) / "benchmarks/session/cache";
-    const auto cached = bench::CachedStore(cacheRoot, Bin("kvixsetup"));
+    const auto cached = bench::CachedStore(cacheRoot, Bin("kvixsetup"), texts);
     if (!cached) return false;
     std::random_device random;
     work_ = fs::temp_directory_path() / ("kvix-session-bench-" + std::to_string(random()));
@@ -203,9 +213,43 @@ void RunCommand(benchmark::State& state, const char* name, const std::string& ty
 void BM_ListNews(benchmark::State& state) { RunCommand(state, "lista-nyheter", kListNews, kNewsTotal); }
 void BM_NextConference(benchmark::State& state) { RunCommand(state, "nasta-mote", kNextConference, nullptr); }
 
+// RETURN after RETURN from the first prompt: the next unread comment or text
+// shown, or the move to the next conference with news, and the prompt back.
+// The same walk on the full store and on one a tenth of its size: what a
+// RETURN costs must not grow with the store. Registered last, because it
+// marks texts read in the run's copy of the store.
+void BM_ReadingReturn(benchmark::State& state) {
+  const auto texts = static_cast<std::uint32_t>(state.range(0));
+  Board* board = Board::Get(texts);
+  if (!board) return state.SkipWithError("no store or no line driver");
+  bench::BoardCall call(board->Work(), board->Store(), Bin("kvix"), board->Port());
+  if (!LogIn(call, nullptr)) return Fail(state, call, "no prompt after the password");
+  std::string prompt;
+  Waits waits;
+  std::size_t textsShown = 0;
+  for (auto _ : state) {
+    const Clock::time_point sent = Clock::now();
+    call.Send("\r");
+    if (!call.WaitForPrompt(10000, &prompt)) return Fail(state, call, "no prompt after RETURN");
+    waits.Add(state, Seconds(sent));
+    if (call.LastReply().find(kBodyStart) != std::string::npos) ++textsShown;
+    else if (call.LastReply().find(kMovedTo) == std::string::npos)
+      return Fail(state, call, "RETURN showed neither a text nor the next conference");
+  }
+  waits.Report(state, kReturnWorstTargetMs);
+  state.counters["texts_shown"] = static_cast<double>(textsShown);
+  state.SetLabel(prompt);
+}
+
 BENCHMARK(BM_FirstPromptAfterPassword)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ListNews)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_NextConference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_ReadingReturn)
+    ->Arg(bench::kTexts / 10)
+    ->Arg(bench::kTexts)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(500);
 
 }  // namespace
 
