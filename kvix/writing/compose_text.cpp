@@ -1,6 +1,7 @@
 // kvix/writing/compose_text.cpp: subject, editor, save.
 #include "kvix/writing/compose_text.h"
 
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "kvix/board/board_data.h"
 #include "kvix/board/board_store.h"
 #include "kvix/board/current_user.h"
+#include "kvix/parser/key_wait.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/text/display_name.h"
 #include "kvix/writing/external_editor.h"
@@ -32,6 +34,11 @@ namespace term = terminal;
 
 constexpr std::uint8_t kOperatorLevel = 10;
 constexpr std::size_t kOriginGuardLength = 11;
+
+std::uint32_t Now() {
+  if (parser::KeyDevices* d = parser::ProcessKeyWait().Devices()) return d->Now();
+  return static_cast<std::uint32_t>(std::time(nullptr));
+}
 
 const common::UserRecord& Me() { return board::CurrentUser().user.record; }
 bool HasFlag(common::UserFlag f) { return common::HasUserFlag(Me(), f); }
@@ -178,6 +185,7 @@ void ComposeText(Composition& c) {
     return;
   }
   c.workDir = work->Path();
+  c.header.Written = Now();
   ComposeIn(c);
   BuildWriterInTable(true);
   term::SetColour(term::kSlotNormal);
