@@ -61,7 +61,7 @@ std::optional<std::uint16_t> ReadReceiver(const std::string& typed) {
   std::string name = typed;
   if (name.empty()) name = parser::AskReply("Mottagare: ", parser::kMaxObjectName, "cP");
   if (name.empty()) return std::nullopt;
-  const int found = parser::getObj(name, parser::kObjMailbox | parser::kObjConference, parser::kLookupInteractive);
+  const int found = parser::getObj(name, parser::kObjUser | parser::kObjConference, parser::kLookupInteractive);
   if (found <= 0) return std::nullopt;
   return static_cast<std::uint16_t>(found);
 }
