@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "kvix/reading/session_store_test_support.h"
 #include "kvix/reading/text_header_file.h"
 #include "kvix/reading/text_header_lines.h"
+#include "kvix/terminal/process_output.h"
 #include "kvix/text/date_text.h"
 #include "platform/console/cp437_literal.h"
 #include "platform/time/clock.h"
@@ -70,6 +73,7 @@ class TextDisplayTest : public testing::SessionStoreTest {
   }
   void TearDown() override {
     board::Board().texts.SetClock({});
+    terminal::ProcessOutput().SetTerminal({});
     SessionStoreTest::TearDown();
   }
 
@@ -244,7 +248,6 @@ TEST_F(TextDisplayTest, AllOfItAskedForShowsTheDateInIsoFormAndAnInterruptedBody
   const std::string screen = Show(recent);
   EXPECT_EQ(screen.find("Hej"), std::string::npos) << screen;
   EXPECT_NE(screen.find(OnLine("\n\n(Avbruten)\n(Text 1 av Sysop Sysopsson)\n")), std::string::npos) << screen;
-  terminal::ProcessOutput().State().outputAborted = false;
 }
 
 TEST_F(TextDisplayTest, ControlLinesAreShownOnlyToUsersWhoAskForThem) {
@@ -385,7 +388,6 @@ TEST_F(TextDisplayTest, TheFileHeaderIsTheLongFormWithoutColours) {
   written << in.rdbuf();
   EXPECT_EQ(written.str(), expected);
   EXPECT_EQ(Seen(), "") << "nothing of the file form reaches the caller";
-  terminal::ProcessOutput().SetTerminal({});
 
   // On the screen the same words, the author and the subject highlighted.
   HeaderRequest request;

@@ -8,9 +8,9 @@
 #include "kvix/board/board_data.h"
 #include "kvix/board/board_store.h"
 #include "kvix/board/current_user.h"
-#include "kvix/text/format.h"
 #include "kvix/text/date_text.h"
 #include "kvix/text/display_name.h"
+#include "kvix/text/format.h"
 #include "platform/console/cp437_literal.h"
 
 namespace kvix::reading {
