@@ -144,7 +144,9 @@ DisplayedText DisplayText(std::uint16_t index, const DisplayRequest& request) {
     return shown;
   }
   if (request.noPaging) terminal::ProcessOutput().State().linesLeft = 0;
-  if (MyFlag(common::UserFlag::kClearScreen)) terminal::ClearScreen();
+  // A body shown alone goes below a line its caller has just written ("Lapp
+  // för ..."), which a cleared screen would take away.
+  if (MyFlag(common::UserFlag::kClearScreen) && !request.bodyOnly) terminal::ClearScreen();
 
   // Netmail is always shown in the long form, and so is its footer.
   const bool netmail = (shown.header.TextFlags & common::kTextNetmail) != 0;

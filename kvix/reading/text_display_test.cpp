@@ -229,9 +229,12 @@ TEST_F(TextDisplayTest, TheBodyWrapsAndTheFooterNamesTheAuthorAndTheCommentsTheR
     EXPECT_EQ(Show(root, {}, &shown), OnLine(c.screen));
     EXPECT_EQ(shown.comments, (std::vector<std::uint16_t>{seen, 2, gone})) << "the whole list, for the reading order";
   }
+  SwitchTo(kUser, FlagBit(UserFlag::kClearScreen));
+  EXPECT_EQ(Show(root), "\f" + OnLine(cases[0].screen)) << "the screen cleared first";
   DisplayRequest noteOnly;
   noteOnly.bodyOnly = true;
-  EXPECT_EQ(Show(root, noteOnly), OnLine(body + deleted)) << "a body alone has no header and no footer";
+  EXPECT_EQ(Show(root, noteOnly), OnLine(body + deleted))
+      << "a body alone has no header and no footer, and leaves the screen to the lines above it";
 }
 
 TEST_F(TextDisplayTest, AllOfItAskedForShowsTheDateInIsoFormAndAnInterruptedBodySaysSo) {
