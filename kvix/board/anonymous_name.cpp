@@ -1,4 +1,5 @@
-// kvix/board/anonymous_name.cpp
+// kvix/board/anonymous_name.cpp: the session's one anonymous name, empty (not
+// anonymous) until "anonym" sets it.
 #include "kvix/board/anonymous_name.h"
 
 namespace kvix::board {
