@@ -123,6 +123,14 @@ int RunDriver(const DriverOptions& options) {
   DriverLog log(dir / "lined.log", options.foreground);
   const platform::LineConfig config = platform::ReadLineConfig(dir);
   for (const std::string& problem : config.problems) log.Write(problem);
+  // A line not understood is a port the sysop meant differently: started
+  // without it, a typing error in a kind or an address would leave a port
+  // on the defaults, listening where nobody asked.
+  if (!config.problems.empty()) {
+    log.Write(std::string(platform::kLineConfigName) + " has mistakes; not started");
+    platform::DetachDone(false);
+    return kExitFailed;
+  }
   Ports ports;
   if (!OpenPorts(dir, config, log, ports)) {
     log.Write("no port could be opened; not started");

@@ -3,9 +3,11 @@
 // The driver owns the ports of "lined.cfg" in the system directory: for each
 // telnet or serial port a socket "linedN.sock" for programs, plus the TCP
 // listener or the device. It writes "lined.pid" (locked while it runs) and
-// logs to "lined.log". It runs until SIGTERM, SIGINT or SIGHUP, or until its
-// system directory is deleted, and then closes every call and removes its
-// sockets.
+// logs to "lined.log". A "lined.cfg" with a line it does not understand, or
+// without a port that opens, stops it at the start with the reasons in the
+// log, the last of them ending in "not started". It runs until SIGTERM,
+// SIGINT or SIGHUP, or until its system directory is deleted, and then
+// closes every call and removes its sockets.
 #pragma once
 
 #include <filesystem>

@@ -100,11 +100,14 @@ class Board {
   std::uint16_t Port() const { return port_; }
 
   // The loop is the pane's program, as a sysop's terminal would run it (the
-  // pane's shell reads this line; our scratch paths hold no quotes).
-  bool Start() {
-    std::string line = "exec env";
+  // pane's shell reads this line; our scratch paths hold no quotes). With
+  // `showEnd` the pane outlives the loop and shows its exit code as
+  // "[the loop ended with N]", for a test of how the loop ends.
+  bool Start(bool showEnd = false) {
+    std::string line = showEnd ? "env" : "exec env";
     for (const std::string& setting : Environment()) line += " '" + setting + "'";
     line += " '" + Source("tools/operator_loop.sh").string() + "'";
+    if (showEnd) line += "; echo \"[the loop ended with $?]\"; exec cat";
     started_ = Tmux({"new-session", "-d", "-x", "100", "-y", "30", "-s", "board", line}) == 0;
     return started_;
   }
@@ -153,6 +156,18 @@ class Board {
   }
   std::string Log() { return ReadWhole(store_ / "log" / "KVIX.LOG"); }
 
+  // Replaces the line of "lined.cfg" that starts with `key` by `line`.
+  bool SetLinedLine(std::string_view key, const std::string& line) {
+    const fs::path cfg = store_ / "lined.cfg";
+    std::string text = ReadWhole(cfg);
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos) return false;
+    const std::size_t end = text.find('\n', at);
+    text.replace(at, end == std::string::npos ? std::string::npos : end - at, line);
+    std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+    return true;
+  }
+
  private:
   // The programs are found along PATH, the built ones first.
   std::vector<std::string> Environment() const {
@@ -165,15 +180,7 @@ class Board {
   }
 
   bool ListenOn(std::uint16_t port) {
-    const fs::path cfg = store_ / "lined.cfg";
-    std::string text = ReadWhole(cfg);
-    const std::size_t at = text.find("port1.listen");
-    if (at == std::string::npos) return false;
-    const std::size_t end = text.find('\n', at);
-    text.replace(at, end == std::string::npos ? std::string::npos : end - at,
-                 "port1.listen = 127.0.0.1:" + std::to_string(port));
-    std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
-    return true;
+    return SetLinedLine("port1.listen", "port1.listen = 127.0.0.1:" + std::to_string(port));
   }
 
   fs::path root_, store_;
@@ -300,6 +307,46 @@ TEST(BoardEndToEndTest, FirstCallerFromLoopbackIsOfferedRegistrationEveryTime) {
     ASSERT_TRUE(caller.Connected());
     const Step firstCall[] = {{"Hell dig o MasterSysop!", ""}, {"Namn: ", ""}};
     ASSERT_TRUE(Converse(caller, firstCall));
+  }
+}
+
+// A line driver that cannot start is a mistake the sysop must mend: the
+// loop shows lined's own reason on his screen and ends, instead of retrying
+// behind hook's screen while the reason sits in lined.log.
+TEST(BoardEndToEndTest, WhenTheLineDriverCannotStartTheScreenSaysWhyAndTheLoopEnds) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* what;
+    bool portTaken;              // another program listens on the telnet port
+    const char* linedLine;       // or a line of lined.cfg is wrong
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"port in use", true, nullptr, {"cannot listen on 127.0.0.1:", "Address already in use", "not started"}},
+      {"unknown kind", false, "port1.kind = modem", {"lined.cfg:", "port1.kind = modem", "not started"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    ASSERT_TRUE(board.Ready());
+    std::optional<platform::Descriptor> taken;
+    if (c.portTaken) {
+      auto listener = platform::ListenTcp("127.0.0.1", board.Port(), nullptr);
+      ASSERT_TRUE(listener);
+      taken = std::move(*listener);
+    }
+    if (c.linedLine != nullptr) {
+      ASSERT_TRUE(board.SetLinedLine("port1.kind", c.linedLine));
+    }
+    ASSERT_TRUE(board.Start(true));
+    ASSERT_TRUE(board.ScreenHas("[the loop ended with 1]")) << board.Screen();
+    const std::string screen = board.Screen();
+    for (const std::string& text : c.shown) EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+    if (c.portTaken) {
+      EXPECT_NE(screen.find(":" + std::to_string(board.Port())), std::string::npos) << screen;
+    }
+    EXPECT_EQ(screen.find(kHookBanner), std::string::npos) << "hook ran without a line driver:\n" << screen;
+    EXPECT_FALSE(fs::exists(board.Store() / "operator_loop.pid"));
   }
 }
 

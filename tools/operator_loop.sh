@@ -19,6 +19,12 @@
 #         other 32..38 need the sysop -> the loop ends.
 # After every session: "toss" when the inbound directory holds mail, and
 # "toss SCAN" when texts were written during the call.
+# The line driver: when "lined" will not start, the loop shows the lines
+# lined.log got for that start and ends with code 1 (a mistake in lined.cfg
+# or a port in use is not mended by trying again). When it stops while the
+# loop runs (hook then cannot open the line), its last words are shown and
+# it is started once more; stopping again before a call was served ends the
+# loop the same way.
 set -u
 
 : "${KVIX:?KVIX must name the system directory}"
@@ -72,20 +78,56 @@ fi
 cd "$KVIX" || exit 1
 echo $$ >"$PIDFILE"
 
+LINED_LOG="$KVIX/lined.log"
+
+lined_log_size() { if [ -f "$LINED_LOG" ]; then wc -c <"$LINED_LOG"; else echo 0; fi; }
+
+# Lines of lined.log, without their dates, indented under the loop's words.
+without_dates() { sed 's/^[0-9-]* [0-9:]* /  /'; }
+
+# Starts lined; when it does not come up, shows what it logged for this very
+# start (its older lines are history) and fails.
 started_lined=0
-if ! lined --status -d "$KVIX" >/dev/null 2>&1; then
+start_lined() {
+  from=$(lined_log_size)
   if lined -d "$KVIX"; then
     started_lined=1
-  else
-    say "The line driver would not start; see $KVIX/lined.log." >&2
+    return 0
+  fi
+  say "The line driver did not start. It says, in $LINED_LOG:" >&2
+  tail -c +"$((from + 1))" "$LINED_LOG" 2>/dev/null | without_dates >&2
+  return 1
+}
+
+if ! lined --status -d "$KVIX" >/dev/null 2>&1; then
+  if ! start_lined; then
+    rm -f "$PIDFILE"
+    say "The board has not started." >&2
+    exit 1
   fi
 fi
 
+# lined has stopped under the loop: its last words, then one more start.
+# Until a call has been served again, a second stop ends the loop.
+lined_restarted=0
+restart_lined() {
+  say "The line driver has stopped. The last lines of $LINED_LOG:" >&2
+  tail -n 3 "$LINED_LOG" 2>/dev/null | without_dates >&2
+  if [ $lined_restarted -eq 1 ]; then
+    say "It stopped again before a call was served; the board ends." >&2
+    return 1
+  fi
+  lined_restarted=1
+  say "Starting the line driver again." >&2
+  start_lined
+}
+
 stopping=0
+exit_code=0
 finish() {
   rm -f "$PIDFILE"
   [ $started_lined -eq 1 ] && lined --stop -d "$KVIX" >/dev/null 2>&1
-  exit 0
+  exit $exit_code
 }
 trap 'stopping=1' INT TERM HUP
 
@@ -138,6 +180,11 @@ while [ $stopping -eq 0 ]; do
       break
       ;;
     1)
+      if ! lined --status -d "$KVIX" >/dev/null 2>&1; then
+        restart_lined && continue
+        exit_code=1
+        break
+      fi
       failures=$((failures + 1))
       say "hook could not wait for calls (attempt $failures); trying again in $RETRY_SECONDS s."
       sleep $RETRY_SECONDS
@@ -165,6 +212,7 @@ while [ $stopping -eq 0 ]; do
   esac
   krc=$?
   failures=0
+  lined_restarted=0
   case $krc in
     0) say "Shutdown from the board."; after_session "$before"; break ;;
     2 | 4) ;;

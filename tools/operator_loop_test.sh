@@ -45,6 +45,13 @@ printf '3\n2\n0\n' >"$work/kvix.codes"
 echo 'printf x >>"$KVIX/dat/msghdr.dat"' >"$work/kvix.2.do"
 echo ': >"$KVIX/inbound/0000ABCD.PKT"' >"$work/kvix.0.do"
 
+# fail WHAT: the loop's calls, its output and exit code, then the test fails.
+fail() {
+  echo "$1; exit code $rc; calls were:"; cat "$calls"
+  echo "--- output:"; cat "$work/out"
+  exit 1
+}
+
 "$loop" >"$work/out" 2>&1
 rc=$?
 
@@ -65,4 +72,52 @@ if [ $rc -ne 0 ] || [ "$(cat "$calls")" != "$expected" ]; then
   exit 1
 fi
 [ -f "$KVIX/operator_loop.pid" ] && { echo "pid file left behind"; exit 1; }
+
+# run_loop: a fresh record of calls and a fresh run of the loop.
+run_loop() {
+  : >"$calls"
+  "$loop" >"$work/out" 2>&1
+  rc=$?
+}
+said() { grep -qF -- "$1" "$work/out"; }
+
+# lined cannot start: its own words for this start are shown, not those of
+# an earlier run, and the loop ends at once with 1; hook never runs.
+rm -f "$work"/*.do "$work"/*.codes
+printf '%s\n' "2026-12-24 10:00:00 an earlier run's line" >"$KVIX/lined.log"
+printf '1\n1\n' >"$work/lined.codes"
+cat >"$work/lined.1.do" <<'DO'
+[ "$1" = "-d" ] && printf '%s\n' \
+  "2026-12-24 19:40:01 port 1: cannot listen on 127.0.0.1:2323: bind: Address already in use" \
+  "2026-12-24 19:40:01 no port could be opened; not started" >>"$KVIX/lined.log"
+DO
+run_loop
+[ $rc -eq 1 ] || fail "lined did not start, yet the loop did not end with 1"
+[ "$(cat "$calls")" = "lined --status -d $KVIX
+lined -d $KVIX" ] || fail "the loop went on without its line driver"
+said "  port 1: cannot listen on 127.0.0.1:2323: bind: Address already in use" || fail "lined's reason not shown"
+said "no port could be opened; not started" || fail "lined's last word not shown"
+said "an earlier run" && fail "an earlier run's log shown as the reason"
+[ -f "$KVIX/operator_loop.pid" ] && fail "pid file left behind"
+
+# lined stops under the loop (hook then cannot open the line): its last
+# words are shown and it is started again; stopping again before a call was
+# served ends the loop with 1, and the loop stops the driver it started.
+rm -f "$work"/*.do "$work"/*.codes
+printf '1\n0\n1\n0\n1\n0\n' >"$work/lined.codes"
+printf '1\n1\n' >"$work/hook.codes"
+echo 'printf "%s\n" "2026-12-24 19:41:00 stopping on signal 15" >>"$KVIX/lined.log"' >"$work/hook.1.do"
+run_loop
+[ $rc -eq 1 ] || fail "lined stopped twice in a row, yet the loop did not end with 1"
+[ "$(cat "$calls")" = "lined --status -d $KVIX
+lined -d $KVIX
+hook 1zcJ
+lined --status -d $KVIX
+lined -d $KVIX
+hook 1zcJ
+lined --status -d $KVIX
+lined --stop -d $KVIX" ] || fail "lined not started exactly once more"
+said "  stopping on signal 15" || fail "why lined stopped is not shown"
+said "Starting the line driver again." || fail "the restart is not told"
+said "It stopped again" || fail "the end is not explained"
 exit 0
