@@ -8,8 +8,8 @@
 
 #include "common/user_record.h"
 #include "kvix/admin/password.h"
-#include "platform/file/file.h"
 #include "tools/settings_file_writer.h"
+#include "tools/whole_file.h"
 
 namespace tools {
 namespace {
@@ -21,15 +21,6 @@ bool InPasswordClass(char c) {
 }
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::optional<std::vector<std::byte>> ReadWhole(const fs::path& path) {
-  std::optional<platform::File> f = platform::File::Open(path, platform::OpenMode::kReadOnly);
-  const std::optional<std::uint64_t> size = f ? f->Size() : std::nullopt;
-  if (!size) return std::nullopt;
-  std::vector<std::byte> bytes(*size);
-  if (f->ReadAt(0, bytes) != bytes.size()) return std::nullopt;
-  return bytes;
-}
 
 }  // namespace
 
@@ -65,7 +56,7 @@ std::optional<std::string> WritePasswordField(const fs::path& dir, std::uint16_t
   const SettingsWriteLock lock(dir);
   if (!lock.Held()) return lock.Refusal();
   const fs::path users = dir / common::kUsersFile;
-  std::optional<std::vector<std::byte>> bytes = ReadWhole(users);
+  std::optional<std::vector<std::byte>> bytes = ReadWholeFile(users);
   if (!bytes) return users.string() + " cannot be read; nothing was written";
   const std::size_t at = static_cast<std::size_t>(number) * common::kUserRecordSize;
   if (bytes->size() < at + common::kUserRecordSize)

@@ -11,23 +11,14 @@
 #include "common/name_table.h"
 #include "common/user_record.h"
 #include "platform/console/cp437.h"
-#include "platform/file/file.h"
+#include "tools/whole_file.h"
 
 namespace tools {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<std::vector<std::byte>> ReadWhole(const fs::path& path) {
-  std::optional<platform::File> f = platform::File::Open(path, platform::OpenMode::kReadOnly);
-  const std::optional<std::uint64_t> size = f ? f->Size() : std::nullopt;
-  if (!size) return std::nullopt;
-  std::vector<std::byte> bytes(*size);
-  if (f->ReadAt(0, bytes) != bytes.size()) return std::nullopt;
-  return bytes;
-}
-
-// A reply of digits only is a number, never a name.
+// Digits alone are a user number, never a name.
 std::optional<unsigned> UserNumberOf(std::string_view typed) {
   unsigned number = 0;
   const auto [end, ec] = std::from_chars(typed.data(), typed.data() + typed.size(), number);
@@ -49,7 +40,7 @@ bool SameName(std::string_view a, std::string_view b, const common::CaseTables& 
 
 std::variant<NamedUser, std::string> FindNamedUser(const fs::path& dir, std::string_view typed) {
   const fs::path namesPath = dir / common::kNamesFile;
-  const auto bytes = ReadWhole(namesPath);
+  const auto bytes = ReadWholeFile(namesPath);
   if (!bytes) return namesPath.string() + " cannot be read";
   const common::NameTable names = common::NameTable::FromBytes(*bytes);
   if (const auto number = UserNumberOf(typed)) {
