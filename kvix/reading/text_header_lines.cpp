@@ -142,8 +142,9 @@ class Builder {
       const bool copy = (entry & common::kReceiverCopy) != 0;
       std::string line = copy ? (Long() ? "Kopia    :" : "K:") : (Long() ? "Mottagare:" : "M:");
       line += " ";
+      // The short form shortens the names of users; a conference keeps its name.
       line += number >= common::kFirstConference
-                  ? text::ConfNameOf(board::CurrentUser().number, number, NameLength(), true)
+                  ? text::ConfNameOf(board::CurrentUser().number, number, 0, true)
                   : text::NameOf(number, NameLength(), true, "");
       if (entry & common::kReceiverRead) {
         line += " (läst)"_cp437;

@@ -8,7 +8,7 @@
 //            "Kommentar till text <n> av <name>", "Mottagare: " / "Kopia    : "
 //            lines, "Ärende: <subject>"
 //   short    "<n> (<k>.<hh>kB) <date> <author> >> <n> / <name>", "M: " / "K: "
-//            lines, "=> <subject>"; names shortened to kShortNameLength
+//            lines, "=> <subject>"; users' names shortened to kShortNameLength
 //   netmail  always long: the sender with its address for imported mail,
 //            "Nätbrev till <name> <address>", "File attach" or "File request"
 //            for mail written here
