@@ -1,71 +1,121 @@
-// Writing through a real line: a store made by kvixsetup, lined on loopback,
-// the kvix binary, and a caller who writes texts, comments and letters with
-// the line editor, quotes, saves copies, and drops the line while writing.
-// The caller's terminal is Latin-1 with the 7-bit Swedish letters typed
-// ("{" for "ä"), as a fresh user's is.
+// Writing through a real line: a store made by kvixsetup and given its users
+// through the store routines, lined on loopback, the kvix binary, and
+// callers who write texts, comments and letters with the line editor, read
+// each other's texts, and drop the line while writing.
+//
+// The store: the conference "Allmänt" (513), open to all; the sysop (1), Ada
+// (2) and Bo (3), of level 5, members of Allmänt, seeing the board in ISO
+// Latin 1 and typing in it.
 #include "kvix/writing/compose_text.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <iostream>
-#include <fstream>
-#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kvix/parser/scripted_caller.h"
+#include "kvix/reading/reading_store_test_support.h"
+#include "platform/console/cp437_literal.h"
 #include "platform/process/run_program.h"
 
 namespace kvix::writing {
 namespace {
 
-namespace fs = std::filesystem;
+using namespace platform::cp437_literals;
 using parser::testing::BinaryPath;
-using parser::testing::ReadWholeFile;
 using parser::testing::ScriptedCall;
+using reading::testing::StoreFiller;
 
-std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+constexpr std::uint16_t kAllmant = 513;
+constexpr std::uint16_t kSysop = 1;
+constexpr std::uint16_t kAda = 2;
+constexpr std::uint16_t kBo = 3;
+constexpr char kPassword[] = "hemlig";
 
-bool StoreChecks(const fs::path& store) {
+// What the caller sees of a UTF-8 text, and types for it: ISO Latin 1.
+std::string Latin1(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80 || i + 1 >= utf8.size()) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    out += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+  }
+  return out;
+}
+
+void FillStore(const std::filesystem::path& store) {
+  StoreFiller f(store);
+  f.AddConference(kAllmant, "Allmänt"_cp437, common::kRightsOpen);
+  f.AddUser(kSysop, "Sysop Sysopsson", kPassword, 10, {});
+  f.AddUser(kAda, "Ada Abrahamsson", kPassword, 5, {kAllmant});
+  f.AddUser(kBo, "Bo Bengtsson", kPassword, 5, {kAllmant});
+}
+
+bool StoreChecks(const std::filesystem::path& store) {
   return platform::RunProgram({BinaryPath("kvixsetup").string(), {"check", store.string()}}) == 0;
 }
 
-bool WaitForPrompt(ScriptedCall& call) {
-  if (call.Caller().WaitForEither(" = \x1b[36m", " - \x1b[36m", 5000) >= 0) return true;
-  ADD_FAILURE() << "no main prompt; the board sent: \"" << call.Caller().Unconsumed() << "\"";
-  return false;
+std::uint16_t TextCount(const std::filesystem::path& store) {
+  StoreFiller f(store);
+  return f.System().TextCount;
 }
 
-// The first caller registers as the sysop "Zez Azod" and reaches the prompt.
-void FirstCallerLogsIn(ScriptedCall& call) {
-  ASSERT_TRUE(call.Dial());
-  call.StartBoard("-p1 -b38400");
-  ASSERT_TRUE(call.WaitFor("Namn: "));
-  call.Send("Zez Azod\r");
-  ASSERT_TRUE(call.WaitFor("Riktigt namn: "));
-  call.Send("\r");
-  ASSERT_TRUE(call.WaitFor("senord: "));
-  call.Send("hemlig\r");
-  ASSERT_TRUE(call.WaitFor("Verifiera      : "));
-  call.Send("hemlig\r");
-  for (const char* prompt : {"Adress (1/3) : ", "Telefon      : ", "delsedatum : "}) {
-    ASSERT_TRUE(call.WaitFor(prompt));
-    call.Send("\r");
+class Caller {
+ public:
+  explicit Caller(ScriptedCall& call) : call_(call) {}
+
+  bool LogIn(const char* name) {
+    if (!call_.Dial()) return false;
+    call_.StartBoard("-p1 -b38400");
+    if (!call_.WaitFor("Anv{ndarnamn: ")) return false;
+    call_.Send(std::string(name) + "\r");
+    if (!call_.WaitFor("L|senord    : ")) return false;
+    call_.Send(std::string(kPassword) + "\r");
+    std::string ignored;
+    return WaitForPrompt(&ignored);
   }
-}
 
-void LogOut(ScriptedCall& call) {
-  ASSERT_TRUE(WaitForPrompt(call));
-  call.Send("logga\r");
-  ASSERT_TRUE(call.WaitFor("Vill du verkligen logga ut?"));
-  call.Send("j");
-  EXPECT_EQ(call.Finish(), 2);
-}
+  // Sends the line (UTF-8, typed in Latin 1) and returns what came up to the
+  // next prompt.
+  std::string Type(std::string_view line) {
+    call_.Send(Latin1(line) + "\r");
+    std::string reply;
+    if (!WaitForPrompt(&reply)) return "no prompt after \"" + std::string(line) + "\": " + reply;
+    return reply;
+  }
+  // Sends the line and waits for `text` (UTF-8).
+  bool TypeUntil(std::string_view line, std::string_view text) {
+    call_.Send(Latin1(line) + "\r");
+    return call_.WaitFor(Latin1(text));
+  }
 
-// A command that starts a text, the subject typed (or "" to keep the one
-// given), the lines of the body, and the message after "!spara".
+  void LogOut() {
+    call_.Send("logga\r");
+    ASSERT_TRUE(call_.WaitFor("Vill du verkligen logga ut?"));
+    call_.Send("j");
+    EXPECT_EQ(call_.Finish(), 2) << call_.Console() << call_.Log();
+  }
+
+ private:
+  bool WaitForPrompt(std::string* reply) {
+    const std::size_t from = call_.Caller().Consumed();
+    const bool found = call_.Caller().WaitForEither(" = \x1b[36m", " - \x1b[36m", 6000) >= 0;
+    *reply = call_.Caller().Text().substr(from);
+    if (found) *reply = call_.Caller().Text().substr(from, call_.Caller().Consumed() - from);
+    return found;
+  }
+
+  ScriptedCall& call_;
+};
+
+bool Has(const std::string& reply, std::string_view utf8) { return reply.find(Latin1(utf8)) != std::string::npos; }
+
+// A command that starts a text, the subject typed ("" keeps the one given),
+// the body's lines, and the message "!spara" must end in.
 struct Writing {
   const char* command;
   const char* subject;
@@ -73,36 +123,62 @@ struct Writing {
   const char* saved;
 };
 
-void Write(ScriptedCall& call, const Writing& w) {
+void Write(Caller& caller, const Writing& w) {
   SCOPED_TRACE(w.command);
-  ASSERT_TRUE(WaitForPrompt(call));
-  call.Send(std::string(w.command) + "\r");
-  ASSERT_TRUE(call.WaitFor("\xC4rende: "));
-  call.Send(std::string(w.subject) + "\r");
-  int number = 1;
-  for (const std::string& line : w.lines) {
-    ASSERT_TRUE(call.WaitFor(std::to_string(number) + ":"));
-    call.Send(line + "\r");
-    ++number;
-  }
-  ASSERT_TRUE(call.WaitFor(std::to_string(number) + ":"));
-  call.Send("!spara\r");
-  ASSERT_TRUE(call.WaitFor(w.saved));
+  ASSERT_TRUE(caller.TypeUntil(w.command, "Ärende: "));
+  int line = 1;
+  ASSERT_TRUE(caller.TypeUntil(w.subject, "  1:"));
+  for (const std::string& text : w.lines) ASSERT_TRUE(caller.TypeUntil(text, std::to_string(++line) + ":"));
+  const std::string reply = caller.Type("!spara");
+  EXPECT_TRUE(Has(reply, w.saved)) << reply;
 }
 
-TEST(WritingProgramTest, TextCommentLetterAndPersonalReplyAreSavedWithTheirMessages) {
-  ScriptedCall call(TestName());
+TEST(WritingProgramTest, ATextIsReadCommentedAndTheCommentIsReadNextByReturn) {
+  ScriptedCall call("writing_flow");
   ASSERT_TRUE(call.Ready());
-  FirstCallerLogsIn(call);
-  const Writing writings[] = {
-      {"inl{gg allm{nt", "Hej alla", {"Detta {r en text."}, "Text 1 sparad."},
-      {"kommentera 1", "", {"En kommentar."}, "Text 2 sparad."},
-      {"brev zez", "Ett brev", {"Till mig sj{lv."}, "Text 3 sparad."},
-      {"personligt 1", "", {"Ett personligt svar."}, "Text 4 sparad."},
-  };
-  for (const Writing& w : writings) Write(call, w);
-  if (std::getenv("SHOW")) std::cerr << call.Caller().Text();
-  LogOut(call);
+  FillStore(call.Store());
+
+  Caller ada(call);
+  ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
+  Write(ada, {"inlägg allmänt", "Hej alla", {"Första raden.", "Andra raden."}, "Text 1 sparad."});
+  ada.LogOut();
+
+  Caller bo(call);
+  ASSERT_TRUE(bo.LogIn("Bo Bengtsson"));
+  std::string shown;  // RETURN: to Allmänt if need be, then the new text
+  for (int i = 0; i < 3 && !Has(shown, "Första raden."); ++i) shown += bo.Type("");
+  EXPECT_TRUE(Has(shown, "Första raden.\r\nAndra raden.")) << shown;
+  EXPECT_TRUE(Has(shown, "Ada Abrahamsson")) << shown;
+  Write(bo, {"kommentera", "", {"En kommentar."}, "Text 2 sparad."});
+  Write(bo, {"personligt 1", "", {"Ett svar bara till dig."}, "Text 3 sparad."});
+  Write(bo, {"brev ada", "Ett brev", {"Hej Ada."}, "Text 4 sparad."});
+  bo.LogOut();
+
+  ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
+  const std::string letters = ada.Type("");
+  EXPECT_TRUE(Has(letters, "Ett svar bara till dig.") || Has(letters, "Hej Ada.")) << letters;
+  std::string rest;
+  for (int i = 0; i < 4 && !Has(rest, "En kommentar."); ++i) rest += ada.Type("");
+  EXPECT_TRUE(Has(rest, "En kommentar.")) << rest;
+  EXPECT_TRUE(Has(rest, "Kommentar till text 1")) << rest;
+  ada.LogOut();
+  EXPECT_TRUE(StoreChecks(call.Store()));
+}
+
+// The line drops in the middle of a text: the session ends, nothing of the
+// text reaches the store, and the store checks clean.
+TEST(WritingProgramTest, ACarrierDropWhileWritingSavesNothing) {
+  ScriptedCall call("writing_drop");
+  ASSERT_TRUE(call.Ready());
+  FillStore(call.Store());
+  Caller ada(call);
+  ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
+  ASSERT_TRUE(ada.TypeUntil("inlägg allmänt", "Ärende: "));
+  ASSERT_TRUE(ada.TypeUntil("Halvfärdig", "  1:"));
+  ASSERT_TRUE(ada.TypeUntil("En rad som aldrig sparas.", "  2:"));
+  call.Caller().Hangup();
+  EXPECT_EQ(call.Finish(), 2);
+  EXPECT_EQ(TextCount(call.Store()), 0);
   EXPECT_TRUE(StoreChecks(call.Store()));
 }
 
