@@ -151,6 +151,8 @@ TEST_F(TextDisplayTest, HeadersInTheLongTheShortAndTheNetmailForm) {
   netmail.FidoAttr = 0x0010;
   netmail.Subject = "FILER.ZIP";
   const std::uint16_t attach = Store(netmail, {kUser}, "");
+  MakeUser(9, "Karl-Gustav Adolf Bernadotte");
+  const std::uint16_t longName = Store(Header(9, "Namn"), {kMeeting}, "Hej\r");
 
   const std::string d = Date();
   const std::uint32_t shortHeaders = FlagBit(UserFlag::kShortHeaders);
@@ -187,6 +189,8 @@ TEST_F(TextDisplayTest, HeadersInTheLongTheShortAndTheNetmailForm) {
        "Mottagare: Zuv Zuvsson\nÄrende: Svar\n\n"_cp437},
       {"file attach", attach, 0, false,
        "Text 7 " + d + " 0 bytes / Zuv Zuvsson\nFile attach\nMottagare: Zuv Zuvsson\nFiler : FILER.ZIP\n\n"},
+      {"a long name in full", longName, 0, false, "Text 8 " + d + " 4 bytes / Karl-Gustav Adolf Bernadotte\n"},
+      {"a long name shortened", longName, shortHeaders, false, "8 (0.00kB) " + d + " K Adolf Bernadotte\nM: M"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
