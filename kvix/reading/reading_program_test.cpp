@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -220,6 +221,13 @@ TEST(ReadingProgramTest, TreeCommandsListSkipAndRereadTheWholeTree) {
   ScriptedCall call("reading_tree");
   ASSERT_TRUE(call.Ready());
   FillStore(call.Store());
+  {
+    StoreFiller f(call.Store());
+    common::User ada = common::LoadUser(kAda, common::kAllParts, f.System().GitCapacity);
+    ada.record.UserFlags |= 1U << static_cast<unsigned>(common::UserFlag::kShortHeaders);
+    ada.UserDirty |= common::kUserChanged;
+    common::SaveUser(kAda, ada, true);
+  }
   Caller ada(call);
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
   const std::string listed = ada.Type("lista träd 6");
@@ -249,8 +257,15 @@ TEST(ReadingProgramTest, TreeCommandsListSkipAndRereadTheWholeTree) {
                     {"återse kommenterade", "kropp-Ett", ""},
                     {"igen", "kropp-Ett", ""},
                     {"återse senaste", "kropp-Fem", ""},
-                    {"hela 2", "kropp-Rot", ""},
                 });
+  // Ada wants short headers; "hela" gives the long one with the ISO date.
+  const std::string brief = ada.Type("läsa 2");
+  EXPECT_TRUE(Has(brief, "kropp-Rot")) << brief;
+  EXPECT_EQ(brief.find("Text 2 "), std::string::npos) << brief;
+  const std::string whole = ada.Type("hela 2");
+  EXPECT_TRUE(Has(whole, "kropp-Rot")) << whole;
+  EXPECT_TRUE(std::regex_search(whole, std::regex("Text 2 [0-9]+-[0-9][0-9]-[0-9][0-9] "))) << whole;
+  EXPECT_EQ(whole.find("Idag"), std::string::npos) << whole;
   ada.LogOut();
   EXPECT_TRUE(StoreChecks(call.Store()));
 }
