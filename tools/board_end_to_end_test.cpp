@@ -350,5 +350,32 @@ TEST(BoardEndToEndTest, WhenTheLineDriverCannotStartTheScreenSaysWhyAndTheLoopEn
   }
 }
 
+// A line driver that stops while hook waits is started once more; stopping
+// again before a call was served ends the loop with its last words shown.
+TEST(BoardEndToEndTest, ALineDriverThatStopsIsStartedOnceMore) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  Board board;
+  ASSERT_TRUE(board.Ready());
+  ASSERT_TRUE(board.Start(true));
+  ASSERT_TRUE(board.ScreenHas(kHookWaiting)) << board.Screen();
+  const auto lined = [&](const char* what) {
+    return platform::RunProgram({Binary("lined").string(), {what, "-d", board.Store().string()}});
+  };
+  // The first stop may see the new driver before it has seen the old one
+  // go, so its own answer is not the test's: the pid in lined.pid is.
+  const std::string first = ReadWhole(board.Store() / "lined.pid");
+  lined("--stop");
+  ASSERT_TRUE(WaitUntil([&] {
+    return lined("--status") == 0 && ReadWhole(board.Store() / "lined.pid") != first;
+  })) << board.Screen();
+  ASSERT_TRUE(board.ScreenHas(kHookWaiting)) << board.Screen();
+  ASSERT_EQ(lined("--stop"), 0);
+  ASSERT_TRUE(board.ScreenHas("[the loop ended with 1]")) << board.Screen();
+  const std::string screen = board.Screen();
+  EXPECT_NE(screen.find("stopping on signal 15"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("It stopped again before a call was served"), std::string::npos) << screen;
+  EXPECT_NE(lined("--status"), 0);
+}
+
 }  // namespace
 }  // namespace tools
