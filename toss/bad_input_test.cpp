@@ -177,16 +177,41 @@ TEST(BadInputTest, AHugeBodyIsStoredCutAndItsSeenByAndPathStillCount) {
   EXPECT_NE(forwarded.find("\x01PATH: 201/200 100\r"), std::string::npos);
 }
 
-TEST(BadInputTest, AFullStoreKeepsThePacketAndNeverCountsTheTextAsStored) {
+// Fewer than 100 free slots: what comes after the text that found the store
+// nearly full is parked in the netmail directory with its AREA line (and
+// sent on), stored from there by later runs while there is room. A store
+// with no room at all keeps the packet and counts nothing as stored.
+TEST(BadInputTest, AFullStoreParksMessagesThenKeepsThePacketAndNeverCountsTheTextAsStored) {
   TestStore store("full", {Link(2, 201, 200)}, 2);
   std::string packet = PacketHeader();
   for (int i = 1; i <= 3; ++i) packet += Message("SWE.TEST", "0000000" + std::to_string(i), "t");
   testing::WriteText(store.dir / "in/00000002.PKT", packet + kEnd);
   ASSERT_EQ(store.Run("toss"), 0) << store.Output();
+  EXPECT_EQ(store.HeaderCount(), 1u);
+  EXPECT_NE(store.Log().find("Imported: 1 "), std::string::npos) << store.Log();
+  EXPECT_FALSE(fs::exists(store.dir / "in/00000002.PKT"));
+  for (const char* name : {"1.MSG", "2.MSG"}) {
+    SCOPED_TRACE(name);
+    const auto bytes = testing::ReadAll(store.dir / name);
+    const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    ASSERT_GT(text.size(), 190u);
+    EXPECT_EQ(text.substr(190, 14), "AREA:SWE.TEST\r");
+  }
+
+  ASSERT_EQ(store.Run("toss"), 0) << store.Output();  // one of them now fits
   EXPECT_EQ(store.HeaderCount(), 2u);
-  EXPECT_NE(store.Log().find("Message database full"), std::string::npos) << store.Log();
-  EXPECT_NE(store.Log().find("Imported: 2 "), std::string::npos) << store.Log();
-  EXPECT_TRUE(fs::exists(store.dir / "in/00000002.BKT"));
+  EXPECT_FALSE(fs::exists(store.dir / "1.MSG"));
+  EXPECT_TRUE(fs::exists(store.dir / "2.MSG"));
+
+  testing::WriteText(store.dir / "in/00000003.PKT",
+                     PacketHeader() + Message("SWE.TEST", "00000004", "t") + kEnd);
+  ASSERT_EQ(store.Run("toss"), 0) << store.Output();
+  EXPECT_EQ(store.HeaderCount(), 2u);
+  EXPECT_NE(store.Log().find("Message database full, message kept in the packet."), std::string::npos)
+      << store.Log();
+  EXPECT_NE(store.Log().find("Imported: 0 "), std::string::npos) << store.Log();
+  EXPECT_TRUE(fs::exists(store.dir / "in/00000003.BKT"));
+  EXPECT_TRUE(fs::exists(store.dir / "2.MSG"));
 }
 
 TEST(BadInputTest, NetmailToAnUnknownUserReachesTheSysopsMailbox) {

@@ -49,6 +49,11 @@ std::string ProgramVersion(std::uint32_t stamp) {
   return v;
 }
 
+std::string ProgramKludges(std::uint32_t programStamp) {
+  return "\x01TID: KVIX-Toss " + MinorWithoutTrailingZeros(90) + "\r\x01PID: " +
+         ProgramVersion(programStamp) + "\r";
+}
+
 EchoExporter::EchoExporter(TossContext& ctx)
     : ctx_(ctx), exportedThisRun_(static_cast<std::size_t>(ctx.store.system.GitCapacity) + 1) {}
 
@@ -149,8 +154,7 @@ void EchoExporter::BuildEchoMessage(std::uint16_t index, const common::TextHeade
       }
     }
   }
-  text += "\x01TID: KVIX-Toss " + MinorWithoutTrailingZeros(90) + "\r";
-  text += "\x01PID: " + ProgramVersion(sys.ProgramStamp) + "\r";
+  text += ProgramKludges(sys.ProgramStamp);
   if (area.charset != 0 || (area.flags & kAreaConvertSevenBit)) {
     text += "\x01" "CHRS: ";
     text += area.charset == 1 ? "IBMPC 2" : area.charset == 2 ? "LATIN-1 2" : "SWEDISH 1";

@@ -39,6 +39,10 @@ class EchoExporter {
   int outCharset_ = -1;
 };
 
+// The TID and PID kludge lines (each SOH ... CR) every message written here
+// carries.
+std::string ProgramKludges(std::uint32_t programStamp);
+
 // "KVIX .9" from the board's ProgramStamp (major, minor without trailing
 // zeros, revision letter), as written after "PID: ".
 std::string ProgramVersion(std::uint32_t stamp);

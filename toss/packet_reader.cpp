@@ -10,10 +10,14 @@
 #include "common/fatal_report.h"
 #include "common/msgid_index.h"
 #include "toss/echo_sender.h"
+#include "toss/find_user.h"
+#include "toss/responses.h"
+#include "toss/seen_by.h"
 #include "toss/message_date.h"
 #include "toss/packet_header.h"
 #include "toss/packet_stream.h"
 #include "toss/parse_node.h"
+#include "toss/stored_message.h"
 #include "toss/toss_log.h"
 
 namespace toss {
@@ -45,11 +49,10 @@ constexpr std::size_t kTextLimit = 31999;  // characters kept of one message
 constexpr std::size_t kLineLimit = 4096;   // characters of one line examined
 constexpr std::size_t kCutLength = 31000;  // a cut message keeps this much
 constexpr std::uint16_t kAttrMask = 0xF001;
-constexpr std::uint16_t kAttrReceiptRequest = 0x1000;
-constexpr std::uint16_t kAttrInTransit = 0x0020;
-constexpr std::uint16_t kAttrKillSent = 0x0080;
 
-struct Message {
+}  // namespace
+
+struct ReceivedMessage {
   common::TextHeader header;
   FidoAddress origin;  // the sender, into FidoAddr when stored
   FidoAddress destination;
@@ -65,7 +68,12 @@ struct Message {
   bool anyLineEnded = false;
   std::size_t afterOrigin = 0;
   int lines = 0;
+  bool staysInDirectory = false;  // netmail directory: leave the file for later
 };
+
+namespace {
+
+using Message = ReceivedMessage;
 
 std::string_view NameField(const Message& m, std::size_t at) {
   return reinterpret_cast<const char*>(m.names.data()) + at;
@@ -132,6 +140,11 @@ void ParseAddressList(std::string_view list, NodeList& out) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+void PutNameField(Message& m, std::size_t at, std::size_t max, std::string_view text) {
+  for (std::size_t i = 0; i < text.size() && i < max; ++i)
+    m.names[at + i] = static_cast<std::byte>(text[i]);
+}
+
 // The bytes after the last message: nothing, or (part of) the zero word.
 bool IsTerminator(std::span<const std::byte> rest) {
   return rest.size() <= 2 &&
@@ -170,7 +183,7 @@ bool ReadString(PacketStream& f, char* out, std::size_t max) {
   return true;
 }
 
-void PacketReader::TossPackets() {
+bool PacketReader::TossPackets() {
   struct Found {
     fs::path path;
     fs::file_time_type time;
@@ -193,9 +206,36 @@ void PacketReader::TossPackets() {
     const auto space = fs::space(dir, ec);
     if (!ec && space.available < 1048576) {
       TossLog("%%%%%% Low on disk space, did not toss all messages.\r\n");
-      return;
+      return false;
     }
     ReadPacket(f.path);
+  }
+  return !files.empty();
+}
+
+void PacketReader::ProcessNetmailDir() {
+  ctx_.packetOrigin = {};
+  ctx_.packetLink = -1;
+  packetAka_ = -1;
+  fakenet_ = 0;
+  TossPrint("  Processing netmail directory...\r\n");
+  for (const fs::path& path : ctx_.Netmail().Files()) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) continue;
+    keepPacket_ = false;
+    MessageResult r;
+    {
+      PacketStream in(f);
+      r = ReadStoredMessage(in);
+      in.Release();
+    }
+    std::fclose(f);
+    const bool handled = r == MessageResult::kStored || r == MessageResult::kLocalNetmailHandled;
+    if (!handled || keepPacket_) continue;
+    // The file is the message's only copy until the store has it.
+    ctx_.store.FlushTexts();
+    std::error_code ec;
+    fs::remove(path, ec);
   }
 }
 
@@ -303,6 +343,11 @@ std::size_t PlainRun(std::span<const unsigned char> bytes) {
   return n;
 }
 
+bool UserExists(const TossContext& ctx, std::size_t user) {
+  const auto& names = ctx.store.lowerNames;
+  return user < names.size() && !names[user].empty() && names[user].front() != '(';
+}
+
 // True when the MSGID index names a stored text of that conference with
 // this MSGID: the message is one the store has already.
 bool MsgidStoredIn(TossContext& ctx, std::uint16_t crc, std::uint16_t sum, std::uint16_t conference) {
@@ -379,6 +424,58 @@ MessageResult PacketReader::ReadMessage(PacketStream& f) {
   m.receiptRequested = (attr & kAttrReceiptRequest) != 0;
   const std::string_view to = NameField(m, 21);
   if (to != "Alla" && to != "All") m.header.ToName = std::string(to);
+  return ReadText(f, m, ReadMode::kPacket);
+}
+
+MessageResult PacketReader::ReadStoredMessage(PacketStream& f) {
+  TossContext& ctx = ctx_;
+  Message m;
+  m.header.TextFlags = common::kTextImported;
+  m.header.Parent = common::kNoParent;
+  ctx.seenBy.clear();
+  ctx.path.clear();
+  StoredHeaderBytes raw{};
+  if (f.Read(raw) != raw.size()) {
+    ConsoleWrite("\r\n");
+    TossLog("%%%%%% Could not read message header.\r\n");
+    return MessageResult::kBrokenHeader;
+  }
+  const StoredMessageHeader h = DecodeStoredHeader(raw);
+  if (h.attribute & kAttrLocal) return MessageResult::kNotStored;  // outgoing: the mailer's
+  if (h.from == kArcmailName) {
+    // Only our own attach messages (local) are trusted by that name; a
+    // received one is left for the sysop rather than deleted unread.
+    ConsoleWrite("\r\n");
+    TossLog("%%%%%% Message from ARCmail that is not local left alone.\r\n");
+    return MessageResult::kNotStored;
+  }
+  PutNameField(m, 0, 19, h.date);
+  PutNameField(m, 21, 35, h.to);
+  PutNameField(m, 58, 35, h.from);
+  PutNameField(m, 95, 71, h.subject);
+  // The date text is the local time every writer agrees on; the seconds at
+  // offset 176 are written as local time counted as UTC, so they would move
+  // a date by the zone's offset on each round trip. They serve when the
+  // text is no date.
+  if (const auto when = ParseDate(h.date)) {
+    m.header.Written = static_cast<std::uint32_t>(*when);
+  } else {
+    m.header.Written = h.messageDate != 0 ? h.messageDate : static_cast<std::uint32_t>(std::time(nullptr));
+  }
+  m.header.AuthorName = h.from;
+  m.header.Subject = h.subject;
+  m.origin = {0, h.origNet, h.origNode, 0};
+  m.destination = {0, h.destNet, h.destNode, 0};
+  m.header.FidoAttr = h.attribute & kAttrMask;
+  m.receiptRequested = (h.attribute & kAttrReceiptRequest) != 0;
+  if (h.to != "Alla" && h.to != "All") m.header.ToName = h.to;
+  return ReadText(f, m, ReadMode::kNetmailDirectory);
+}
+
+MessageResult PacketReader::ReadText(PacketStream& f, ReceivedMessage& m, ReadMode mode) {
+  TossContext& ctx = ctx_;
+  const bool fromPacket = mode == ReadMode::kPacket;
+  const std::string_view to = NameField(m, 21);
 
   // --- the text, line by line ---
   std::string line;         // the current line as far as it is examined
@@ -459,11 +556,11 @@ MessageResult PacketReader::ReadMessage(PacketStream& f) {
     } else if (StartsWith(k, "CHARSET") || StartsWith(k, "CHRS")) {
       std::string_view v = SkipBlanks(AfterColon(k));
       const std::string_view word = v.substr(0, v.find(' '));
-      if (const auto mode = CharsetMode(word)) {
+      if (const auto charsetMode = CharsetMode(word)) {
         const Area* area = ctx.areas.Current();
         const bool sevenBit =
             m.netmail || (area != nullptr && (area->flags & kAreaConvertSevenBit) != 0);
-        ctx.inbound.SetConversion(*mode, sevenBit);
+        ctx.inbound.SetConversion(*charsetMode, sevenBit);
       }
     } else if (StartsWith(k, "FLAGS")) {
       std::string_view v = k.substr(std::min<std::size_t>(6, k.size()));
@@ -487,7 +584,15 @@ MessageResult PacketReader::ReadMessage(PacketStream& f) {
       return true;
     }
     const std::string tag(TrimRight(l.substr(5)));
-    if (!ctx.areas.FindArea(tag)) {
+    const bool known = ctx.areas.FindArea(tag);
+    if (!known && !fromPacket) {
+      // Tried again in a later run, when the area may be there.
+      ctx.areas.SetCurrent(-1);
+      m.skip = true;
+      m.staysInDirectory = true;
+      return true;
+    }
+    if (!known) {
       ConsoleWrite("\r\n");
       TossLog("%%%%%% Bad area '%s'\r\n", tag.c_str());
       ++ctx.counters.Bad;
@@ -503,7 +608,7 @@ MessageResult PacketReader::ReadMessage(PacketStream& f) {
     const bool fromAreaLink =
         std::find(area.distribution.begin(), area.distribution.end(), ctx.packetLink) !=
         area.distribution.end();
-    if (!ctx.setup.openInbound && !fromAreaLink) {
+    if (fromPacket && !ctx.setup.openInbound && !fromAreaLink) {
       // Only a link the area is exchanged with may feed it; anything else
       // could inject texts into any conference.
       ConsoleWrite("\r\n");
@@ -519,7 +624,7 @@ MessageResult PacketReader::ReadMessage(PacketStream& f) {
     m.header.TextAka = area.akaIndex;
     m.dupKey.conference = area.conference;
     if (area.conference > ctx.store.system.TopConf) m.doNotStore = true;
-    if (!ctx.dups.IsDup(m.dupKey)) return false;
+    if (!fromPacket || !ctx.dups.IsDup(m.dupKey)) return false;
     MarkDuplicate(ctx, m, area);
     return true;
   };
@@ -606,17 +711,23 @@ MessageResult PacketReader::ReadMessage(PacketStream& f) {
   }
 
   // --- the end of the text ---
-  if (m.origin.zone == 0) m.origin.zone = ctx.packetOrigin.zone;
-  if (m.destination.zone == 0) m.destination.zone = ctx.packetOrigin.zone;
-  {
+  const common::SystemRecord& sys = ctx.store.system;
+  if (fromPacket) {
+    if (m.origin.zone == 0) m.origin.zone = ctx.packetOrigin.zone;
+    if (m.destination.zone == 0) m.destination.zone = ctx.packetOrigin.zone;
     const FidoLink* link =
         ctx.packetLink >= 0 ? &ctx.setup.links[static_cast<std::size_t>(ctx.packetLink)] : nullptr;
     FidoAddress o = m.origin;
     MapFakenet(o, fakenet_, link);
     m.origin = o;
     MapFakenet(m.destination, fakenet_, link);
+  } else {
+    const std::uint16_t firstZone = sys.AkaCount > 0 ? sys.Aka[0].zone : std::uint16_t{0};
+    if (m.origin.zone == 0) m.origin.zone = firstZone;
+    if (m.destination.zone == 0) m.destination.zone = firstZone;
   }
-  if (!m.skip && !m.netmail && !m.dupeToDupeConf && m.hasMsgid && ctx.areas.Current() != nullptr &&
+  if (fromPacket && !m.skip && !m.netmail && !m.dupeToDupeConf && m.hasMsgid &&
+      ctx.areas.Current() != nullptr &&
       MsgidStoredIn(ctx, m.midCrc, m.midSum, ctx.areas.Current()->conference)) {
     // Stored before, by a run that was stopped before its ring reached the
     // disk: what the ring would have said. Its kludges were read, so the
@@ -647,44 +758,23 @@ MessageResult PacketReader::ReadMessage(PacketStream& f) {
   }
 
   if (m.netmail) {
-    const common::SystemRecord& sys = ctx.store.system;
-    int own = -1;
-    for (std::size_t i = 0; i < std::min<std::size_t>(sys.AkaCount, common::kMaxAkas); ++i) {
-      const common::AkaAddress& a = sys.Aka[i];
-      if (a.zone == m.destination.zone && a.net == m.destination.net &&
-          a.node == m.destination.node && a.point == m.destination.point) {
-        own = static_cast<int>(i);
-        break;
-      }
-    }
-    if (own < 0) {
-      TossPrint("\r\n Netmail to %s (%d:%d/%d.%d)\r\n", std::string(to).c_str(),
-                m.destination.zone, m.destination.net, m.destination.node, m.destination.point);
-      m.header.FidoAttr |= kAttrInTransit | kAttrKillSent;
-      m.forNetmailDirectory = true;
-    } else {
-      std::string lower(to);
-      for (char& ch : lower) ch = static_cast<char>(ctx.lowerTable[static_cast<unsigned char>(ch)]);
-      int user = -1;
-      for (std::size_t u = 1; u < ctx.store.lowerNames.size() && user < 0; ++u)
-        if (!ctx.store.lowerNames[u].empty() && ctx.store.lowerNames[u] == lower)
-          user = static_cast<int>(u);
-      for (const Alias& a : ctx.aliases)
-        if (user < 0 && a.name == lower) user = a.user;
-      if (user < 0) {
-        ConsoleWrite("\r\n");
-        TossLog(" Netmail to unknown user %s.\r\n", std::string(to).c_str());
-        ++ctx.counters.Bad;
-        // Kept readable: a text without a receiver would be lost in the store.
-        user = 1;
-      }
-      m.header.RcvCount = 1;
-      m.header.Rcv[0] = static_cast<std::uint16_t>(user);
-    }
+    if (const MessageResult r = DecideNetmail(m, mode); r != MessageResult::kStored) return r;
   }
-  if (m.forNetmailDirectory) {
-    // Stored messages in the netmail directory are not written by this
-    // version; the message is dropped as with the keep-bad option off.
+  if (!m.dupeToDupeConf && (m.forNetmailDirectory || ctx.store.nearlyFull)) {
+    if (!fromPacket) return MessageResult::kNotStored;  // it is there already
+    const bool parkedEcho = !m.netmail && !m.forNetmailDirectory;
+    if (parkedEcho) {
+      // The directory's pass stores such a message later but never sends it
+      // on: the links get their copies now.
+      SendEcho(ctx, m.names, m.text);
+    } else {
+      WriteSeenBy(m.text, ctx.seenBy);
+      WritePath(m.text, ctx.path);
+    }
+    if (ctx.store.nearlyFull || ctx.setup.Option(common::FidoOption::kKeepBad)) {
+      if (m.netmail) ++ctx.counters.Netmail;
+      WriteToNetmailDirectory(m);
+    }
     return MessageResult::kToNetmailDirectory;
   }
 
@@ -692,7 +782,10 @@ MessageResult PacketReader::ReadMessage(PacketStream& f) {
     if (ctx.store.SaveImported(m.header, m.text, ctx.inbound.Current(), m.header.Rcv[0]) !=
         SaveResult::kStored) {
       ConsoleWrite("\r\n");
-      TossLog("%%%%%% Message database full, message kept in the packet.\r\n");
+      if (fromPacket)
+        TossLog("%%%%%% Message database full, message kept in the packet.\r\n");
+      else
+        TossLog("%%%%%% Message database full, message kept in the netmail directory.\r\n");
       keepPacket_ = true;
       return false;
     }
@@ -706,18 +799,20 @@ MessageResult PacketReader::ReadMessage(PacketStream& f) {
     TossPrint("\r\n Netmail %ld to %s", static_cast<long>(ctx.store.system.NextText),
               std::string(to).c_str());
     store();
-    return MessageResult::kStored;
+    return fromPacket ? MessageResult::kStored : MessageResult::kLocalNetmailHandled;
   }
   if (m.dupeToDupeConf) {
     store();
     return MessageResult::kStored;
   }
-  SendEcho(ctx, m.names, m.text);
-  if (ctx.seenBy.empty() || ctx.path.empty()) {
-    ConsoleWrite("\r\n");
-    TossLog("%%%%%% Msg %ld has %d PathEntries, %d SeenByEntries.\r\n",
-            static_cast<long>(ctx.store.system.NextText), static_cast<int>(ctx.path.size()),
-            static_cast<int>(ctx.seenBy.size()));
+  if (fromPacket) {
+    SendEcho(ctx, m.names, m.text);
+    if (ctx.seenBy.empty() || ctx.path.empty()) {
+      ConsoleWrite("\r\n");
+      TossLog("%%%%%% Msg %ld has %d PathEntries, %d SeenByEntries.\r\n",
+              static_cast<long>(ctx.store.system.NextText), static_cast<int>(ctx.path.size()),
+              static_cast<int>(ctx.seenBy.size()));
+    }
   }
   const Area* area = ctx.areas.Current();
   TossPrint("\r Message %ld to area %-54s", static_cast<long>(ctx.store.system.NextText),
@@ -725,6 +820,115 @@ MessageResult PacketReader::ReadMessage(PacketStream& f) {
   if (m.doNotStore) return MessageResult::kNotStored;
   if (store()) ++ctx.counters.Imported;
   return MessageResult::kStored;
+}
+
+// Netmail for this system or through it. kStored: go on (store it, or,
+// with forNetmailDirectory, park it); anything else is the message's result.
+MessageResult PacketReader::DecideNetmail(ReceivedMessage& m, ReadMode mode) {
+  TossContext& ctx = ctx_;
+  const bool fromPacket = mode == ReadMode::kPacket;
+  const common::SystemRecord& sys = ctx.store.system;
+  const std::string to(NameField(m, 21));
+  int own = -1;
+  for (std::size_t i = 0; i < std::min<std::size_t>(sys.AkaCount, common::kMaxAkas); ++i) {
+    const common::AkaAddress& a = sys.Aka[i];
+    if (a.zone == m.destination.zone && a.net == m.destination.net &&
+        a.node == m.destination.node && a.point == m.destination.point) {
+      own = static_cast<int>(i);
+      break;
+    }
+  }
+  if (own < 0) {
+    if (!fromPacket) return MessageResult::kToNetmailDirectory;  // transit: stays for the mailer
+    TossPrint("\r\n Netmail to %s (%d:%d/%d.%d)\r\n", to.c_str(), m.destination.zone,
+              m.destination.net, m.destination.node, m.destination.point);
+    m.header.FidoAttr |= kAttrTransit | kAttrKillSent;
+    m.forNetmailDirectory = true;
+    return MessageResult::kStored;
+  }
+  const ReceivedNetmail received{m.header.AuthorName, m.header.ToName, m.header.Subject, m.origin};
+  const auto user = FindUser(m.header.ToName, ctx.store.lowerNames, ctx.aliases, ctx.lowerTable);
+  if (user) {
+    if (m.receiptRequested) DoResponse(ctx, ResponseMode::kReceipt, own, received, m.text);
+    m.header.RcvCount = 1;
+    m.header.Rcv[0] = *user;
+    if (*user != 1 || !ctx.setup.Option(common::FidoOption::kSysopNetmail))
+      return MessageResult::kStored;
+    if (!fromPacket) return MessageResult::kNotStored;  // the sysop reads it there
+    TossPrint("\r\n Netmail to %s", to.c_str());
+    ++ctx.counters.Netmail;
+    WriteToNetmailDirectory(m);
+    return MessageResult::kNotStored;
+  }
+  std::string lower = m.header.ToName;
+  for (char& ch : lower) ch = static_cast<char>(ctx.lowerTable[static_cast<unsigned char>(ch)]);
+  ConsoleWrite("\r\n");
+  TossLog("%%%%%% Unknown user '%s'\r\n", lower.c_str());
+  TossLog(" Netmail to unknown user %s.\r\n", to.c_str());
+  ++ctx.counters.Bad;
+  const bool bounced = ctx.setup.Option(common::FidoOption::kBounce);
+  if (bounced) DoResponse(ctx, ResponseMode::kBounce, own, received, m.text);
+  if (UserExists(ctx, 1)) {
+    // Readable on the board: the sysop's mailbox takes what has no receiver.
+    m.header.RcvCount = 1;
+    m.header.Rcv[0] = 1;
+    return MessageResult::kStored;
+  }
+  // No sysop to read it yet (a store nobody has logged into): a text
+  // without an existing receiver would be lost in the store.
+  if (bounced) return fromPacket ? MessageResult::kNotStored : MessageResult::kLocalNetmailHandled;
+  if (!fromPacket) return MessageResult::kNotStored;
+  ++ctx.counters.Netmail;
+  WriteToNetmailDirectory(m);
+  return MessageResult::kToNetmailDirectory;
+}
+
+// The message as a stored message for the mailer or the sysop: transit
+// netmail, echomail of unknown areas (its AREA line still in the text),
+// whatever the store had no room for.
+void PacketReader::WriteToNetmailDirectory(ReceivedMessage& m) {
+  TossContext& ctx = ctx_;
+  const common::SystemRecord& sys = ctx.store.system;
+  StoredMessageHeader h;
+  h.from = m.header.AuthorName;
+  h.to = m.header.ToName.empty() ? "All" : m.header.ToName;
+  h.subject = m.header.Subject;
+  h.date = StoredDateText(static_cast<std::time_t>(m.header.Written));
+  h.origNet = m.origin.net;
+  h.origNode = m.origin.node;
+  h.attribute = m.header.FidoAttr;
+  if (m.netmail) {
+    h.destNet = m.destination.net;
+    h.destNode = m.destination.node;
+  } else {
+    h.destNet = sys.AkaCount > 0 ? sys.Aka[0].net : std::uint16_t{0};
+    h.destNode = sys.AkaCount > 0 ? sys.Aka[0].node : std::uint16_t{0};
+    h.attribute |= kAttrSent;
+  }
+  h.messageDate = LocalSeconds(static_cast<std::time_t>(m.header.Written));
+  h.writtenDate = LocalSeconds(std::time(nullptr));
+  std::string text;
+  char line[96];
+  if (m.netmail) {
+    if (!m.intlSeen) {
+      std::snprintf(line, sizeof line, "\x01INTL %hu:%hu/%hu %hu:%hu/%hu\r", m.destination.zone,
+                    m.destination.net, m.destination.node, m.origin.zone, m.origin.net,
+                    m.origin.node);
+      text += line;
+    }
+    if (!m.fmptSeen && m.origin.point != 0) {
+      std::snprintf(line, sizeof line, "\x01" "FMPT %hu\r", m.origin.point);
+      text += line;
+    }
+    if (!m.toptSeen && m.destination.point != 0) {
+      std::snprintf(line, sizeof line, "\x01TOPT %hu\r", m.destination.point);
+      text += line;
+    }
+  } else if (ctx.store.nearlyFull && ctx.areas.Current() != nullptr && !m.forNetmailDirectory) {
+    text += "AREA:" + ctx.areas.Current()->tag + "\r";
+  }
+  text += m.text;
+  ctx.Netmail().Write(h, text);
 }
 
 }  // namespace toss

@@ -19,10 +19,20 @@ namespace toss {
 enum class MessageResult {
   kStored = 0,
   kEndOfPacket = 1,
-  kToNetmailDirectory = 2,
-  kNotStored = 5,
+  kToNetmailDirectory = 2,  // written there, or dropped; in the directory: stays
+  kNotStored = 5,           // skipped, dropped duplicate; in the directory: stays
   kBrokenHeader = 6,
+  kLocalNetmailHandled = 7,  // netmail directory: answered or delivered, the file goes
 };
+
+// Where a message is read from: a packet, or a stored message of the
+// netmail directory (no duplicate check, no forwarding, no fakenet).
+enum class ReadMode { kPacket, kNetmailDirectory };
+
+// The from-name of bundle attach messages.
+inline constexpr char kArcmailName[] = "ARCmail";
+
+struct ReceivedMessage;
 
 // The most characters a header field may run on past its maximum before
 // its end is no longer looked for.
@@ -38,8 +48,12 @@ class PacketReader {
  public:
   explicit PacketReader(TossContext& ctx) : ctx_(ctx) {}
 
-  // Every "*.PKT" of the inbound directory, oldest first.
-  void TossPackets();
+  // Every "*.PKT" of the inbound directory, oldest first. False when none
+  // was found or the disk ran low.
+  bool TossPackets();
+  // Every stored message of the netmail directory; the handled ones are
+  // deleted, the others stay.
+  void ProcessNetmailDir();
   void ReadPacket(const std::filesystem::path& path);
   // Reads the packet's messages from an open stream positioned after the
   // header; true when it ended normally. The stream is then positioned just
@@ -48,6 +62,10 @@ class PacketReader {
 
  private:
   MessageResult ReadMessage(PacketStream& f);
+  MessageResult ReadStoredMessage(PacketStream& f);
+  MessageResult ReadText(PacketStream& f, ReceivedMessage& m, ReadMode mode);
+  MessageResult DecideNetmail(ReceivedMessage& m, ReadMode mode);
+  void WriteToNetmailDirectory(ReceivedMessage& m);
 
   TossContext& ctx_;
   int packetAka_ = -1;

@@ -15,6 +15,7 @@
 #include "toss/area_list.h"
 #include "toss/conversion.h"
 #include "toss/dup_ring.h"
+#include "toss/netmail_directory.h"
 #include "toss/packet_writer.h"
 #include "toss/seen_by.h"
 #include "toss/store.h"
@@ -54,6 +55,12 @@ struct TossContext {
 
   // Directories from the system record, converted to this system's form.
   std::string inboundDir, outboundDir, netmailDir, logDir, semaphoreDir;
+
+  std::unique_ptr<NetmailDirectory> netmail;
+  NetmailDirectory& Netmail() {
+    if (!netmail) netmail = std::make_unique<NetmailDirectory>(netmailDir);
+    return *netmail;
+  }
 
   PacketWriter& Packets() {
     if (!packets) packets = std::make_unique<PacketWriter>(outboundDir, setup.links);

@@ -13,6 +13,7 @@
 #include "common/fatal_report.h"
 #include "common/file_access.h"
 #include "toss/echo_export.h"
+#include "toss/netmail_export.h"
 #include "toss/packet_reader.h"
 #include "toss/toss_config.h"
 #include "toss/toss_context.h"
@@ -158,6 +159,7 @@ void RunTossCommand(TossContext& ctx) {
     common::ReportError("LoadDups", "fopen", 1, "dups", __LINE__);
   if (EnoughDiskSpace()) {
     PacketReader reader(ctx);
+    reader.ProcessNetmailDir();
     reader.TossPackets();
   } else {
     TossLog("%%%%%% Low on disk space, did not process any ARCmail.\r\n");
@@ -175,6 +177,7 @@ void RunScanCommand(TossContext& ctx) {
   auto mids = common::MidLoad("dat/mid.dat");
   if (!mids) common::ReportError("MidLoad", "fopen", 1, "mid", __LINE__);
   ctx.mids = std::move(*mids);
+  ExportNetmailQueue(ctx);
   EchoExporter exporter(ctx);
   exporter.ScanAreas();
   if (ctx.packets) ctx.packets->CloseAllPackets();
