@@ -15,6 +15,7 @@
 #include "kvix/reading/default_command.h"
 #include "kvix/reading/read_commands.h"
 #include "kvix/reading/session_store_test_support.h"
+#include "kvix/reading/tree_commands.h"
 #include "kvix/reading/tree_walk.h"
 #include "kvix/text/test_cp437.h"
 #include "platform/console/cp437_literal.h"
@@ -173,6 +174,34 @@ TEST_F(ReadingOrderTest, ReturnReadsDepthFirstInTheOrderTheCommentsWereWritten) 
   const std::uint16_t other = WriteText();
   GoToConf(kOpen, true);
   EXPECT_EQ(ReadWithReturn(), (std::vector<std::int32_t>{root, first, firstOfFirst, second, third, other}));
+}
+
+TEST_F(ReadingOrderTest, ACommentReadElsewhereIsTakenOffTheStackUnseen) {
+  const std::uint16_t root = WriteText();
+  const std::uint16_t readElsewhere = WriteText(root);
+  const std::uint16_t next = WriteText(root);
+  GoToConf(kOpen, true);
+  ASSERT_TRUE(ShowText(root, DisplayRequest{}, /*markRead=*/true));
+  const std::vector<std::uint16_t> receivers{kOpen};
+  common::MarkRead(board::CurrentUser().user, readElsewhere, receivers, true, board::Tables().counts);
+  EXPECT_EQ(ReadWithReturn(), (std::vector<std::int32_t>{next}));
+}
+
+TEST_F(ReadingOrderTest, ABrokenTreeIsSaidAndWalkedFromWhereTheClimbStopped) {
+  const std::uint16_t orphan = WriteText();
+  const std::uint16_t comment = WriteText(orphan);
+  common::TextHeader h = Header(orphan);
+  h.ToName = "Sysop Sysopsson";  // a comment whose commented text is gone
+  board::BoardTexts().PutHeader(orphan, h);
+  GoToConf(kOpen, true);
+  ClearSeen();
+  board::Program().argBuffer = std::to_string(comment + 1);
+  SkipOrRereadCommand(1);  // "hoppa träd"
+  const std::string seen = text::testing::Utf8(Seen());
+  EXPECT_NE(seen.find("Trädet brutet men vi försöker ändå."), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Hoppade över två texter."), std::string::npos) << seen;
+  EXPECT_EQ(board::Tables().Unread(kOpen), 0);
+  EXPECT_EQ(board::CurrentUser().user.record.TextsRead, 0u) << "skipped texts are not counted as read";
 }
 
 }  // namespace

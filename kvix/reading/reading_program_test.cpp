@@ -124,7 +124,7 @@ class Caller {
     call_.Send("logga\r");
     ASSERT_TRUE(call_.WaitFor("Vill du verkligen logga ut?"));
     call_.Send("j");
-    EXPECT_EQ(call_.Finish(), 2);
+    EXPECT_EQ(call_.Finish(), 2) << "the board's console: " << call_.Console();
   }
 
  private:
@@ -240,6 +240,11 @@ TEST(ReadingProgramTest, TreeCommandsListSkipAndRereadTheWholeTree) {
     at = found + 1;
   }
   EXPECT_TRUE(Has(listed, "Trädet består av sex texter.")) << listed;
+  const std::string branch = ada.Type("lista gren 3");
+  const std::size_t fem = branch.find(" Fem"), fyra = branch.find(" Fyra");
+  EXPECT_TRUE(branch.find(" Ett") < fem && fem < fyra && fyra != std::string::npos) << branch;
+  EXPECT_EQ(branch.find(" Rot"), std::string::npos) << branch;
+  EXPECT_TRUE(Has(branch, "Trädet består av tre texter.")) << branch;
   RunSteps(ada, {
                     {"gå allmänt", "Du befinner dig i Allmänt", "(Läsa) nästa text"},
                     {"hoppa träd 4", "Hoppade över sex texter.", "(Gå till) nästa möte"},
