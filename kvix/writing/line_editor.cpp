@@ -405,7 +405,9 @@ void LineEditor::DeleteAtCursor() {
 
 void LineEditor::MoveTo(int line, bool reposition) {
   if (line < 1 || line > ed_.text.Lines() || line == ed_.curLine) return;
-  if (!StoreLine(ed_.hardEnd, false)) return;
+  // The empty line at the end stays the text's open end, not an empty line of it.
+  const bool openEnd = ed_.OnLastLine() && ed_.work.empty();
+  if (!StoreLine(ed_.hardEnd && !openEnd, false)) return;
   term::OutNewline();
   ed_.curLine = line;
   ed_.reposition = reposition;
@@ -459,7 +461,8 @@ void LineEditor::SaveKey() {
   if (ed_.lineCopied && ed_.hardEnd) TrimTrailingSpaces(ed_.work);
   term::OutNewline();
   term::OutNewline();
-  if (!StoreLine(ed_.hardEnd, false)) return;
+  const bool openEnd = ed_.OnLastLine() && ed_.work.empty();
+  if (!StoreLine(ed_.hardEnd && !openEnd, false)) return;
   ed_.leaveLine = true;
   FinishForSave();
 }
