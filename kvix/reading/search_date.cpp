@@ -19,6 +19,12 @@ std::optional<int> TwoDigits(std::string_view text) {
   return value;
 }
 
+int DaysIn(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 }  // namespace
 
 std::optional<SearchDay> ParseSearchDay(std::string_view text) {
@@ -33,9 +39,7 @@ std::optional<SearchDay> ParseSearchDay(std::string_view text) {
   const auto day = TwoDigits(text.substr(second + 1));
   if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1) return std::nullopt;
   SearchDay d{*year < kCenturyPivot ? 2000 + *year : 1900 + *year, *month, *day};
-  // A day past the month's end would roll over in the calendar conversion.
-  const std::optional<std::uint32_t> start = StartOfDay(d);
-  if (!start || DayOf(*start) != d) return std::nullopt;
+  if (*day > DaysIn(d.year, d.month)) return std::nullopt;
   return d;
 }
 
@@ -46,6 +50,8 @@ std::string SearchDayText(const SearchDay& day) {
 }
 
 std::optional<std::uint32_t> StartOfDay(const SearchDay& day) {
+  // No stored time lies before 1970: such a day starts with the clock.
+  if (day.year < 1970) return 0;
   platform::LocalTime local;
   local.year = day.year;
   local.month = day.month;

@@ -22,7 +22,7 @@ struct SearchDay {
 std::optional<SearchDay> ParseSearchDay(std::string_view text);
 // "YY-MM-DD".
 std::string SearchDayText(const SearchDay& day);
-// Midnight at the start of the day, as stored times count.
+// Midnight at the start of the day, as stored times count (0 before 1970).
 std::optional<std::uint32_t> StartOfDay(const SearchDay& day);
 // The local calendar day of a stored time.
 SearchDay DayOf(std::uint32_t time);
