@@ -12,6 +12,7 @@
 #include "common/lock_files.h"
 #include "platform/file/file_system.h"
 
+#include "tools/maint_run.h"
 #include "tools/password_prompt.h"
 #include "tools/password_setting.h"
 #include "tools/settings_file_writer.h"
@@ -33,7 +34,8 @@ constexpr std::string_view kUsageText =
     "       kvixsetup set DIR KEY VALUE\n"
     "       kvixsetup apply DIR FILE\n"
     "       kvixsetup check DIR\n"
-    "       kvixsetup passwd DIR USER [--clear]\n";
+    "       kvixsetup passwd DIR USER [--clear]\n"
+    "       kvixsetup maint DIR [--dry-run]\n";
 
 int Usage(std::string& err) {
   err += kUsageText;
@@ -128,6 +130,13 @@ int Passwd(const std::filesystem::path& dir, std::string_view who, bool clear, s
   return kDone;
 }
 
+int Maint(const std::filesystem::path& dir, bool dryRun, std::string& out, std::string& err) {
+  MaintOptions options;
+  options.dryRun = dryRun;
+  if (auto refused = RunMaintenance(dir, options, out)) return Refuse(err, *refused);
+  return kDone;
+}
+
 }  // namespace
 
 int RunSetup(std::span<const std::string_view> args, std::string& out, std::string& err) {
@@ -142,6 +151,8 @@ int RunSetup(std::span<const std::string_view> args, std::string& out, std::stri
   if (command == "check" && args.size() == 2) return CheckStoreCommand(dir, out, err);
   if (command == "passwd" && (args.size() == 3 || (args.size() == 4 && args[3] == "--clear")))
     return Passwd(dir, args[2], args.size() == 4, out, err);
+  if (command == "maint" && (args.size() == 2 || (args.size() == 3 && args[2] == "--dry-run")))
+    return Maint(dir, args.size() == 3, out, err);
   return Usage(err);
 }
 

@@ -7,6 +7,8 @@
 //   kvixsetup passwd DIR USER [--clear]   USER a number or a full name; the
 //       new password comes from standard input (twice without echo when it
 //       is a terminal), never from the command line
+//   kvixsetup maint DIR [--dry-run]   expires texts and users and compacts
+//       the store (tools/maint_run.h); --dry-run only reports
 // Exit codes: 0 done, 1 refused or failed (nothing written), 2 usage.
 #pragma once
 
