@@ -2,6 +2,7 @@
 // the program's terminal, and what is restored afterwards.
 #include "kvix/external/call_program.h"
 
+#include <cstdlib>
 #include <ctime>
 
 #include "common/user_record.h"
@@ -36,11 +37,6 @@ class CallBuilder {
       if (c == ' ' && name_.empty()) return;
       if (c == ' ') {
         nameDone_ = true;
-        return;
-      }
-      if (c == '/' && !name_.empty()) {
-        nameDone_ = true;
-        word_.push_back(c);
         return;
       }
       name_.push_back(c);
@@ -181,7 +177,11 @@ int CallProgram(std::string_view commandString, const std::filesystem::path& wor
   platform::TerminalProgram program;
   program.command = call->command;
   program.workDir = workDir;  // the child's own; the board stays in the system directory
-  program.environment = {{"TERM", TermName()}};
+  // Built, not inherited: the program learns nothing of the board's own settings.
+  const char* path = std::getenv("PATH");
+  program.environment = {{"PATH", path ? path : "/usr/bin:/bin"},
+                         {"TERM", TermName()},
+                         {"HOME", workDir.string()}};
   LinePeer peer;
   const platform::TerminalResult result = platform::RunOnTerminal(program, peer);
   if (!call->chargeTime) board::Program().sessionEnd += Now() - started;

@@ -3,7 +3,8 @@
 // name, its command line, and "*" codes that put session values into it or
 // choose options.
 //
-// The command line is split into words at blanks and handed to the program
+// The program's name ends at the first blank (it may be a path with "/");
+// the command line is split into words at blanks and handed to the program
 // as its arguments without any shell; a value a code inserts (a user's name
 // with blanks in it) stays inside the word it stands in, so no text from a
 // user ever becomes a second argument or a command.
@@ -20,6 +21,8 @@
 //     the caller's terminal colours are known again.
 //  2. A caller who drops the line while the program runs ends the session
 //     (exit code 2) unless the string has *-; the program is ended first.
+//  3. The program's environment is built here (PATH, TERM for the caller's
+//     terminal, HOME the work directory), never the board's own.
 #pragma once
 
 #include <filesystem>

@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/user_record.h"
+#include "common/user_store.h"
 #include "kvix/parser/scripted_caller.h"
 #include "kvix/reading/reading_store_test_support.h"
 #include "platform/console/cp437_literal.h"
@@ -180,6 +184,81 @@ TEST(WritingProgramTest, ACarrierDropWhileWritingSavesNothing) {
   EXPECT_EQ(call.Finish(), 2);
   EXPECT_EQ(TextCount(call.Store()), 0);
   EXPECT_TRUE(StoreChecks(call.Store()));
+}
+
+// A full-screen editor user: a scripted editor stands in for the program
+// the sysop chose. It shows what it was handed, takes a line the caller
+// types through the relay, and leaves its text in "MSGTMP".
+class ExternalEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(call_.Ready());
+    FillStore(call_.Store());
+    {
+      StoreFiller f(call_.Store());
+      common::User ada = common::LoadUser(kAda, common::kAllParts, f.System().GitCapacity);
+      ada.record.UserFlags |= 1u << static_cast<unsigned>(common::UserFlag::kFullScreenEditor);
+      // Not the line editor for local conferences, which a new user has.
+      ada.record.UserFlags &= ~(1u << static_cast<unsigned>(common::UserFlag::kLineEditor));
+      ada.record.TermType = 1;  // ANSI
+      ada.UserDirty |= common::kUserChanged;
+      common::SaveUser(kAda, ada, true);
+    }
+    out_ = call_.Store().parent_path() / "seen";
+    std::filesystem::create_directories(out_);
+    const std::filesystem::path editor = out_ / "editor.sh";
+    std::ofstream(editor) << "#!/bin/sh\n"
+                             "pwd > '" << out_.string() << "/cwd'\n"
+                             "cp MSGINF '" << out_.string() << "/msginf'\n"
+                             "cat SYSTEM.LOG > '" << out_.string() << "/systemlog'\n"
+                             "[ -f MSGTMP ] && cat MSGTMP\n"
+                             "echo EDITOR READY\n"
+                             "read line\n"
+                             "[ \"$line\" = quit ] && exit 0\n"
+                             "printf '%s\\r\\nRad tva\\r\\n\\r\\n' \"$line\" > MSGTMP\n";
+    std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+    ASSERT_EQ(platform::RunProgram({BinaryPath("kvixsetup").string(),
+                                    {"set", call_.Store().string(), "editor.command", editor.string() + " MSGTMP"}}),
+              0);
+  }
+
+  ScriptedCall call_{"writing_external"};
+  std::filesystem::path out_;
+};
+
+TEST_F(ExternalEditorTest, TheEditorsTextIsSavedAndACommentFindsTheQuotation) {
+  Caller ada(call_);
+  ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
+  ASSERT_TRUE(ada.TypeUntil("inlägg allmänt", "Ärende: "));
+  ASSERT_TRUE(ada.TypeUntil("Fullskärm", "EDITOR READY"));
+  ASSERT_TRUE(ada.TypeUntil("Skrivet i editorn", "Kommando (+,-,K,S,F,B,Ä,L,?) -> "));
+  ASSERT_TRUE(ada.TypeUntil("s", "Text 1 sparad."));
+
+  EXPECT_EQ(parser::testing::ReadWholeFile(out_ / "msginf"),
+            std::string("Ada Abrahamsson\r\n\r\nFullskärm\r\n1\r\nAllmänt\r\nNO\r\n"_cp437));  // as stored
+  EXPECT_EQ(parser::testing::ReadWholeFile(out_ / "systemlog"),
+            "---------- Mon\r\n> 00.00.00  Ada Abrahamsson on-line at 38400 baud\r\n");
+  std::string cwd = parser::testing::ReadWholeFile(out_ / "cwd");
+  while (!cwd.empty() && cwd.back() == '\n') cwd.pop_back();
+  EXPECT_NE(std::filesystem::path(cwd), call_.Store());
+  EXPECT_FALSE(std::filesystem::exists(cwd)) << "the work directory outlived the text";
+  const std::string bodies = parser::testing::ReadWholeFile(call_.Store() / "dat/msgtxt.dat");
+  EXPECT_EQ(bodies.substr(0, bodies.find('\0')), "Skrivet i editorn\rRad tva");
+
+  // A comment: the editor starts from the quotation; thrown away at the prompt.
+  ASSERT_TRUE(ada.TypeUntil("kommentera 1", "Ärende: "));
+  ASSERT_TRUE(ada.TypeUntil("", "EDITOR READY"));
+  const std::string& seen = call_.Caller().Text();
+  EXPECT_NE(seen.find(" * Quoting a message from Ada Abrahamsson"), std::string::npos);
+  EXPECT_NE(seen.find(" > Skrivet i editorn"), std::string::npos);
+  EXPECT_NE(seen.find(" > Rad tva"), std::string::npos);
+  ASSERT_TRUE(ada.TypeUntil("quit", "Kommando (+,-,K,S,F,B,Ä,L,?) -> "));
+  call_.Send("b");
+  ASSERT_TRUE(call_.WaitFor("Kasta bort texten? "));
+  ada.Type("j");
+  ada.LogOut();
+  EXPECT_EQ(TextCount(call_.Store()), 1);
+  EXPECT_TRUE(StoreChecks(call_.Store()));
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ bool WriteAll(int fd, std::string_view bytes) {
   ::dup2(slave, 2);
   if (slave > 2) ::close(slave);
   if (!p.workDir.empty() && ::chdir(p.workDir.c_str()) != 0) ::_exit(127);
+  ::clearenv();
   for (const auto& [name, value] : p.environment) ::setenv(name.c_str(), value.c_str(), 1);
   ::signal(SIGPIPE, SIG_DFL);
   ::execv(file.c_str(), argv);

@@ -48,7 +48,7 @@ struct TerminalProgram {
   Command command;
   std::filesystem::path workDir;
   TerminalSize size;
-  // Set in the program's environment (for example TERM).
+  // The program's whole environment (nothing of this process's is passed on).
   std::vector<std::pair<std::string, std::string>> environment;
 };
 
