@@ -12,6 +12,7 @@
 #include "common/charset_tables.h"
 #include "common/fatal_report.h"
 #include "common/file_access.h"
+#include "toss/bundles.h"
 #include "toss/echo_export.h"
 #include "toss/netmail_export.h"
 #include "toss/packet_reader.h"
@@ -160,7 +161,7 @@ void RunTossCommand(TossContext& ctx) {
   if (EnoughDiskSpace()) {
     PacketReader reader(ctx);
     reader.ProcessNetmailDir();
-    reader.TossPackets();
+    if (UnpackBundles(ctx, reader)) reader.TossPackets();
   } else {
     TossLog("%%%%%% Low on disk space, did not process any ARCmail.\r\n");
   }
@@ -168,6 +169,7 @@ void RunTossCommand(TossContext& ctx) {
   if (!ctx.dups.SaveDups()) common::ReportError("SaveDups", "fwrite", 1, "dups", __LINE__);
   SaveMsgids(ctx);
   ctx.store.CloseTexts();
+  PackOutbound(ctx);
 }
 
 void RunScanCommand(TossContext& ctx) {
@@ -183,6 +185,7 @@ void RunScanCommand(TossContext& ctx) {
   if (ctx.packets) ctx.packets->CloseAllPackets();
   SaveMsgids(ctx);
   ctx.store.CloseTexts();
+  PackOutbound(ctx);
 }
 
 int RunImportCommand(TossContext& ctx, std::span<const std::string> p) {
