@@ -40,7 +40,12 @@ constexpr std::uint16_t kFirstOpenConf = 513;
 constexpr std::array<std::string_view, 2> kOpenConfs{"Allmänt"_cp437, "Nyheter"};
 constexpr std::array<std::string_view, 6> kStoreDirs{"inbound", "outbound", "netmail",
                                                      "log",     "nodelist", "semaphore"};
-constexpr std::array<std::string_view, 2> kProgramDirs{"spool", "TXT"};
+// "files": where callers' copies of texts go and files they read into a text.
+constexpr std::array<std::string_view, 3> kProgramDirs{"spool", "TXT", "files"};
+// A restricted editor from Debian: no shell escape, no file browser, only
+// the file named on its command line ("MSGTMP" in the caller's own
+// private directory).
+constexpr std::string_view kDefaultEditor = "rnano MSGTMP";
 
 // Minutes per session for levels 1 (guest) to 10 (system operator).
 constexpr std::array<std::uint16_t, 10> kSessionMinutes{30, 60, 60, 60, 90, 90, 120, 120, 240, 480};
@@ -170,6 +175,7 @@ common::SystemRecord NewSystemRecord(std::uint16_t gitCapacity) {
   r.InboundDir = "inbound\\";
   r.LogDir = "log\\";
   r.SemaphoreDir = "semaphore\\";
+  r.EditorCommand = std::string(kDefaultEditor);
   r.Origins[0] = r.BbsName;
   for (std::size_t i = 0; i < kOpenConfs.size(); ++i)
     r.AutoConfs[i] = static_cast<std::uint16_t>(kFirstOpenConf + i);
