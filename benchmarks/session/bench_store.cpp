@@ -101,13 +101,27 @@ void MakeConferences(common::SystemRecord& system, common::NameTable& names, com
   system.TopConf = static_cast<std::uint16_t>(kFirstConf + kConferences - 1);
 }
 
+void MakeBigConference(common::SystemRecord& system, common::NameTable& names, common::ConferenceStore& confs) {
+  names.SetName(kBigConf, "Stora konferensen");
+  SaveConference(confs, kBigConf, 1, common::kRightsOpen, 0);
+  system.TopConf = kBigConf;
+}
+
+// The search store's body: the short body, then lines of prose up to the
+// length, with the search word in every kSearchWordEvery-th text.
+void Lengthen(std::string& body, std::uint32_t i, std::size_t bodyBytes) {
+  if (i % kSearchWordEvery == 3) body += "Vi talar om " + std::string(kSearchWord) + " i dag.\r";
+  static const std::string kLine = "Texten fortsätter med ord om allt och inget, rad efter rad.\r"_cp437;
+  while (body.size() + kLine.size() <= bodyBytes) body += kLine;
+}
+
 std::uint16_t ConfOf(std::uint32_t i) { return static_cast<std::uint16_t>(kFirstConf + i % kConferences); }
 
 // Text i lies in conference i % 200 at place i / 200; every 50th is also in
 // the next conference, every 3000th is a letter to the benchmark user, and
 // every fourth comments on the text before it in its conference.
 void WriteTexts(common::SystemRecord& system, common::Git& git, common::NameTable& names,
-                common::ConferenceStore& confs, std::uint32_t count) {
+                common::ConferenceStore& confs, std::uint32_t count, std::size_t bodyBytes) {
   common::TextStore texts(system, &git, names, confs);
   texts.SetClock([] { return kNow - 3600; });
   texts.OpenTextFiles();
@@ -122,9 +136,11 @@ void WriteTexts(common::SystemRecord& system, common::Git& git, common::NameTabl
     std::vector<std::uint16_t> receivers{ConfOf(i)};
     if (i % 3000 == 11) receivers = {kBenchUser};
     else if (i % 50 == 7) receivers.push_back(ConfOf(i + 1));
-    const std::string body = "Hej alla!\r\rDet här är text "_cp437 + std::to_string(i + 1) +
-                             ", skriven för att fylla basen.\rDen har några rader.\r\r/"_cp437 +
-                             std::to_string(author) + "\r";
+    if (bodyBytes > 0 && i % kBigConfEvery == 0 && receivers.front() != kBenchUser) receivers.push_back(kBigConf);
+    std::string body = "Hej alla!\r\rDet här är text "_cp437 + std::to_string(i + 1) +
+                       ", skriven för att fylla basen.\rDen har några rader.\r\r/"_cp437 +
+                       std::to_string(author) + "\r";
+    if (bodyBytes > 0) Lengthen(body, i, bodyBytes);
     const std::uint32_t global =
         texts.AddText(h, receivers, [&](common::BodyAppender& out) { return out.Append(body); });
     if (global == 0) {
@@ -136,10 +152,11 @@ void WriteTexts(common::SystemRecord& system, common::Git& git, common::NameTabl
   texts.CloseTextFiles();
 }
 
-void JoinAndRead(common::ConferenceStore& confs, std::uint32_t texts) {
+void JoinAndRead(common::ConferenceStore& confs, std::uint32_t texts, bool bigConf) {
   (void)confs;
   common::User u = common::LoadUser(kBenchUser, common::kAllParts, kGitCapacity);
   for (std::uint16_t k = 0; k < kConferences; ++k) common::AddMember(u, static_cast<std::uint16_t>(kFirstConf + k));
+  if (bigConf) common::AddMember(u, kBigConf);
   std::uint32_t read = 0;
   for (std::uint32_t i = 0; i < texts; ++i) {
     if (i % 3000 == 11) continue;  // letters stay unread
@@ -150,7 +167,7 @@ void JoinAndRead(common::ConferenceStore& confs, std::uint32_t texts) {
   common::SaveUser(kBenchUser, u, true);
 }
 
-bool Build(const fs::path& dir, const fs::path& kvixsetup, std::uint32_t texts) {
+bool Build(const fs::path& dir, const fs::path& kvixsetup, std::uint32_t texts, std::size_t bodyBytes) {
   const std::string d = dir.string();
   if (platform::RunProgram({kvixsetup.string(), {"init", d, "--git-capacity", std::to_string(kGitCapacity)}}) != 0 ||
       platform::RunProgram({kvixsetup.string(), {"set", d, "dir.log", ""}}) != 0) {
@@ -167,8 +184,9 @@ bool Build(const fs::path& dir, const fs::path& kvixsetup, std::uint32_t texts) 
   confs.SetClock([] { return kNow - 3600; });
   MakeUsers(system, names, confs);
   MakeConferences(system, names, confs);
-  WriteTexts(system, git, names, confs, texts);
-  JoinAndRead(confs, texts);
+  if (bodyBytes > 0) MakeBigConference(system, names, confs);
+  WriteTexts(system, git, names, confs, texts, bodyBytes);
+  JoinAndRead(confs, texts, bodyBytes > 0);
   common::SaveSystem(system, &git);
   common::ClearDirty();
   fs::current_path(home);
@@ -181,9 +199,11 @@ bool Build(const fs::path& dir, const fs::path& kvixsetup, std::uint32_t texts) 
 
 }  // namespace
 
-std::optional<fs::path> CachedStore(const fs::path& cacheRoot, const fs::path& kvixsetup, std::uint32_t texts) {
+std::optional<fs::path> CachedStore(const fs::path& cacheRoot, const fs::path& kvixsetup, std::uint32_t texts,
+                                    std::size_t bodyBytes) {
   // The full store keeps its old name, so a cache made before stays good.
-  const std::string name = texts == kTexts ? std::string(kCacheName) : kCacheName + ("-" + std::to_string(texts));
+  std::string name = texts == kTexts ? std::string(kCacheName) : kCacheName + ("-" + std::to_string(texts));
+  if (bodyBytes > 0) name += "-bodies" + std::to_string(bodyBytes);
   const fs::path store = cacheRoot / name;
   std::error_code ec;
   if (fs::exists(store / "dat" / "system.dat", ec)) return store;
@@ -191,7 +211,7 @@ std::optional<fs::path> CachedStore(const fs::path& cacheRoot, const fs::path& k
   fs::remove_all(staging, ec);
   fs::create_directories(cacheRoot, ec);
   std::fprintf(stderr, "building the store in %s (once)\n", store.c_str());
-  if (!Build(staging, kvixsetup, texts)) return std::nullopt;
+  if (!Build(staging, kvixsetup, texts, bodyBytes)) return std::nullopt;
   fs::remove_all(store, ec);
   fs::rename(staging, store, ec);
   if (ec) {

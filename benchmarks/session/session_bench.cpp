@@ -4,7 +4,10 @@
 // "lista nyheter" and "nästa möte", and 500 RETURNs of reading, over a real
 // line (lined on loopback, kvix -p1 -b38400). The targets are 20 ms and 5 ms,
 // and for a RETURN of reading a median under 2 ms and none over 5 ms, on the
-// full store and on one with 6 000 texts alike.
+// full store and on one with 6 000 texts alike. On the search store (the same
+// texts with about 90 MB of bodies): "textsök" for a word, against `grep -c`
+// over the body file in the same run (target: within 3 x grep), and "lista
+// texter" in a conference of 2 000 texts (the first line within 5 ms).
 //
 // Every figure is the caller's own wall clock (manual time): the board's
 // start, the dialling and the hang-up of each call are outside it. The store
@@ -34,6 +37,7 @@
 #include "benchmarks/session/bench_call.h"
 #include "benchmarks/session/bench_store.h"
 #include "platform/console/cp437_literal.h"
+#include "platform/process/run_program.h"
 
 namespace {
 
@@ -64,13 +68,13 @@ constexpr char kMovedTo[] = "Du befinner dig i ";
 // the full store, or a smaller one for the reading session's comparison.
 class Board {
  public:
-  static Board* Get(std::uint32_t texts = bench::kTexts) {
+  static Board* Get(std::uint32_t texts = bench::kTexts, std::size_t bodyBytes = 0) {
     // Each ends with the program: lined is stopped and the scratch copy removed.
-    static std::map<std::uint32_t, std::unique_ptr<Board>> boards;
-    auto [at, made] = boards.try_emplace(texts);
+    static std::map<std::pair<std::uint32_t, std::size_t>, std::unique_ptr<Board>> boards;
+    auto [at, made] = boards.try_emplace({texts, bodyBytes});
     if (made) {
       at->second = std::make_unique<Board>();
-      if (!at->second->Open(texts)) at->second.reset();
+      if (!at->second->Open(texts, bodyBytes)) at->second.reset();
     }
     return at->second.get();
   }
@@ -88,10 +92,10 @@ class Board {
   std::uint16_t Port() const { return driver_->TcpPort(); }
 
  private:
-  bool Open(std::uint32_t texts) {
+  bool Open(std::uint32_t texts, std::size_t bodyBytes) {
     const char* cacheEnv = std::getenv("KVIX_BENCH_CACHE");
     const fs::path cacheRoot = cacheEnv ? fs::path(cacheEnv) : fs::path(BBS_BINARY_DIR) / "benchmarks/session/cache";
-    const auto cached = bench::CachedStore(cacheRoot, Bin("kvixsetup"), texts);
+    const auto cached = bench::CachedStore(cacheRoot, Bin("kvixsetup"), texts, bodyBytes);
     if (!cached) return false;
     std::random_device random;
     work_ = fs::temp_directory_path() / ("kvix-session-bench-" + std::to_string(random()));
@@ -241,9 +245,100 @@ void BM_ReadingReturn(benchmark::State& state) {
   state.SetLabel(prompt);
 }
 
+// "textsök" for a word over the search store (60 000 texts, about 90 MB of
+// bodies): RETURN after choice 6 to the first progress line and to the
+// prompt, and in the same run, alternating, `grep -c` for the same word over
+// "dat/msgtxt.dat" (through a shell whose own start is measured alone and
+// taken off). Target: the whole search within 3 x grep.
+constexpr const char* kSearchPrompt = "Välj 1-6 : "_cp437;
+constexpr const char* kSearchTextPrompt = "Text att söka efter: "_cp437;
+constexpr char kFirstProgress[] = "  100 av ";
+constexpr double kSearchRatioTarget = 3.0;
+
+double RunSeconds(const std::string& script) {
+  const Clock::time_point start = Clock::now();
+  platform::RunProgram({"/bin/sh", {"-c", script}});
+  return Seconds(start);
+}
+
+void BM_TextSearch(benchmark::State& state) {
+  Board* board = Board::Get(bench::kTexts, bench::kSearchBodyBytes);
+  if (!board) return state.SkipWithError("no store or no line driver");
+  bench::BoardCall call(board->Work(), board->Store(), Bin("kvix"), board->Port());
+  if (!LogIn(call, nullptr)) return Fail(state, call, "no prompt after the password");
+  const std::string bodies = (board->Store() / "dat" / "msgtxt.dat").string();
+  // Not to /dev/null: grep then stops at the first match.
+  const std::string count = (board->Work() / "grep-count.txt").string();
+  const std::string grep =
+      "LC_ALL=C exec grep -c " + std::string(bench::kSearchWord) + " '" + bodies + "' >'" + count + "'";
+  const std::string shellAlone = "exec true >'" + count + "'";
+  std::vector<double> first, grepTimes;
+  Waits waits;
+  const std::string expected = "Valde " + std::to_string(bench::kTexts / bench::kSearchWordEvery) + " texter.";
+  for (auto _ : state) {
+    call.Send("textsök\r"_cp437);
+    if (!call.WaitFor(kSearchPrompt)) return Fail(state, call, "no search screen");
+    call.Send("1\r");
+    if (!call.WaitFor(kSearchTextPrompt)) return Fail(state, call, "no question for the text");
+    call.Send(std::string(bench::kSearchWord) + "\r");
+    if (!call.WaitFor(kSearchPrompt)) return Fail(state, call, "no search screen after the text");
+    call.Send("6");
+    if (!call.WaitFor("6")) return Fail(state, call, "the choice was not echoed");
+    const Clock::time_point sent = Clock::now();
+    call.Send("\r");
+    if (!call.WaitFor(kFirstProgress, 60000)) return Fail(state, call, "no progress line");
+    first.push_back(Seconds(sent));
+    if (!call.WaitForPrompt(60000)) return Fail(state, call, "no prompt after the search");
+    waits.Add(state, Seconds(sent));
+    if (call.LastReply().find(expected) == std::string::npos) return Fail(state, call, "the search missed hits");
+    grepTimes.push_back(std::max(0.0, RunSeconds(grep) - RunSeconds(shellAlone)));
+  }
+  if (first.empty()) return;
+  std::sort(first.begin(), first.end());
+  std::sort(grepTimes.begin(), grepTimes.end());
+  const double grepMs = grepTimes[grepTimes.size() / 2] * 1000.0;
+  waits.Report(state, kSearchRatioTarget * grepMs);  // over_target: searches slower than 3 x grep
+  state.counters["first_line_ms"] = first[first.size() / 2] * 1000.0;
+  state.counters["grep_ms"] = grepMs;
+  state.counters["ratio_to_grep"] = state.counters["median_ms"] / grepMs;
+}
+
+// "lista texter" in the 2 000-text conference: RETURN to the first text line
+// (target 5 ms; the benchmark's time and counters) and to the prompt.
+constexpr double kFirstListLineTargetMs = 5;
+
+void BM_ListTexts(benchmark::State& state) {
+  Board* board = Board::Get(bench::kTexts, bench::kSearchBodyBytes);
+  if (!board) return state.SkipWithError("no store or no line driver");
+  bench::BoardCall call(board->Work(), board->Store(), Bin("kvix"), board->Port());
+  if (!LogIn(call, nullptr)) return Fail(state, call, "no prompt after the password");
+  call.Send("gå stora\r"_cp437);
+  if (!call.WaitForPrompt(10000)) return Fail(state, call, "no prompt after the move");
+  std::vector<double> whole;
+  Waits waits;
+  for (auto _ : state) {
+    call.Send("lista texter");
+    if (!call.WaitFor("lista texter")) return Fail(state, call, "the command was not echoed");
+    const Clock::time_point sent = Clock::now();
+    call.Send("\r");
+    // The newest text's line: its number, then the size.
+    if (!call.WaitFor("kB", 10000)) return Fail(state, call, "no text line");
+    waits.Add(state, Seconds(sent));
+    if (!call.WaitForPrompt(10000)) return Fail(state, call, "no prompt after the list");
+    whole.push_back(Seconds(sent));
+  }
+  // The figures are the first line's; the whole list's median beside them.
+  waits.Report(state, kFirstListLineTargetMs);
+  if (whole.empty()) return;
+  std::sort(whole.begin(), whole.end());
+  state.counters["whole_list_ms"] = whole[whole.size() / 2] * 1000.0;
+}
+
 BENCHMARK(BM_FirstPromptAfterPassword)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ListNews)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_NextConference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_TextSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ListTexts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ReadingReturn)
     ->Arg(bench::kTexts / 10)
     ->Arg(bench::kTexts)

@@ -15,6 +15,7 @@
 #include "kvix/board/board_store.h"
 #include "kvix/board/current_user.h"
 #include "kvix/parser/word_match.h"
+#include "kvix/text/folded_search.h"
 #include "kvix/text/text_case.h"
 
 namespace kvix::reading {
@@ -87,42 +88,6 @@ class BodyWindow {
   std::uint64_t start_ = 0;
 };
 
-// Horspool over the case table's lower-case forms.
-class FoldedSearcher {
- public:
-  explicit FoldedSearcher(std::string_view pattern) {
-    for (int c = 0; c < 256; ++c) fold_[c] = text::ToLowerChar(static_cast<unsigned char>(c));
-    for (char c : pattern) pattern_.push_back(static_cast<char>(fold_[static_cast<unsigned char>(c)]));
-    skip_.fill(pattern_.size());
-    for (std::size_t i = 0; i + 1 < pattern_.size(); ++i)
-      skip_[static_cast<unsigned char>(pattern_[i])] = pattern_.size() - 1 - i;
-  }
-
-  bool FoundIn(std::string_view body) const {
-    const std::size_t n = pattern_.size();
-    if (n == 0 || body.size() < n) return n == 0;
-    const auto* b = reinterpret_cast<const unsigned char*>(body.data());
-    const auto last = static_cast<unsigned char>(pattern_[n - 1]);
-    for (std::size_t at = 0; at + n <= body.size();) {
-      const unsigned char tail = fold_[b[at + n - 1]];
-      if (tail == last && Matches(b + at, n - 1)) return true;
-      at += skip_[tail];
-    }
-    return false;
-  }
-
- private:
-  bool Matches(const unsigned char* at, std::size_t n) const {
-    for (std::size_t i = 0; i < n; ++i)
-      if (fold_[at[i]] != static_cast<unsigned char>(pattern_[i])) return false;
-    return true;
-  }
-
-  std::array<unsigned char, 256> fold_{};
-  std::array<std::size_t, 256> skip_{};
-  std::string pattern_;
-};
-
 // The user's read right per receiver, asked once per pass: rights do not
 // change while the search runs.
 class ReadRights {
@@ -180,7 +145,7 @@ SearchTotals ScanTexts(const SearchCriteria& criteria, const SearchCallbacks& ca
   const std::uint16_t textCount = static_cast<std::uint16_t>(b.system.record.TextCount);
   const std::optional<TimeLimit> limit = LimitOf(criteria);
   const bool needStrings = !criteria.author.empty() || !criteria.subject.empty();
-  const FoldedSearcher searcher(criteria.text);
+  const text::FoldedSearch searcher(criteria.text);
   HeaderWindow headers;
   BodyWindow bodies;
   ReadRights rights;
