@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <numeric>
@@ -386,6 +387,24 @@ TEST(DupRingTest, TheConferenceIsPartOfTheKey) {
   EXPECT_FALSE(ring.IsDup(MakeDupKey(names, 514)));
   EXPECT_TRUE(ring.IsDup(MakeDupKey(names, 513)));
   fs::remove(path);
+}
+
+// The console shows the phase mark "■" as the user's locale wants it; the
+// log keeps the CP437 byte FEh whatever the locale.
+TEST(ConsoleTest, PhaseMarkIsUtf8OnAUtf8LocaleAndTheLogStaysCp437) {
+  struct Locale { const char* env; std::string shown; };
+  const std::string utf8 = "■ Tossing...";  // the source is UTF-8
+  const std::string cp437 = "■ Tossing..."_cp437;
+  for (const Locale& l : {Locale{"LC_ALL= LC_CTYPE= LANG=C.UTF-8", utf8}, {"LC_ALL=en_US.utf8", utf8},
+                          {"LC_ALL= LC_CTYPE= LANG=C", cp437}, {"LC_ALL= LC_CTYPE= LANG=", cp437}}) {
+    SCOPED_TRACE(l.env);
+    testing::TestStore store("console_" + std::to_string(l.shown.size()) + std::to_string(std::strlen(l.env)));
+    const std::string cmd = "cd '" + store.dir.string() + "' && env " + l.env + " KVIX='" +
+                            store.dir.string() + "' '" + std::string(BBS_BINARY_DIR) + "/bin/toss' toss >toss.out 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_NE(store.Output().find(l.shown), std::string::npos) << store.Output();
+    EXPECT_NE(store.Log().find(cp437), std::string::npos);
+  }
 }
 
 TEST(CommandTest, PrefixesCaseAndParameterCounts) {

@@ -1,13 +1,17 @@
-// toss/toss_log.cpp
+// toss/toss_log.cpp: the log file and the console; see toss_log.h.
 #include "toss/toss_log.h"
 
+#include <cstdint>
 #include <cstdio>
+
+#include "platform/console/cp437.h"
 
 namespace toss {
 namespace {
 
 std::string logDirectory;
 bool consoleOn = true;
+bool consoleUtf8 = false;
 void (*logFailure)(const std::string& path) = nullptr;
 unsigned spinStep = 0;
 
@@ -38,9 +42,22 @@ void SetLogDirectory(std::string directory) { logDirectory = std::move(directory
 void SetConsoleOutput(bool on) { consoleOn = on; }
 void SetLogFailureHandler(void (*handler)(const std::string& path)) { logFailure = handler; }
 
+void SetConsoleUtf8(bool on) { consoleUtf8 = on; }
+
 void ConsoleWrite(std::string_view text) {
   if (!consoleOn) return;
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (!consoleUtf8) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return;
+  }
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) shown.push_back(c);
+    else platform::AppendUtf8(platform::Cp437ToUnicode(byte), shown);
+  }
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
 }
 
 void TossLog(const char* format, ...) {

@@ -26,6 +26,9 @@ inline const char* const kPhaseMark = "■ "_cp437;
 // silenced for tests (the log file is still written).
 void SetLogDirectory(std::string directory);
 void SetConsoleOutput(bool on);
+// The texts are CP437; with this on, the console gets them as UTF-8 (the
+// log file keeps the CP437 bytes).
+void SetConsoleUtf8(bool on);
 // Called when the log cannot be opened (the file layer's fatal report).
 void SetLogFailureHandler(void (*handler)(const std::string& path));
 

@@ -12,6 +12,7 @@
 #include "common/charset_tables.h"
 #include "common/fatal_report.h"
 #include "common/file_access.h"
+#include "platform/console/locale_charset.h"
 #include "toss/bundles.h"
 #include "toss/echo_export.h"
 #include "toss/netmail_export.h"
@@ -285,6 +286,7 @@ CommandChoice SelectCommand(std::span<const std::string> args) {
 
 int RunToss(std::span<const std::string> args) {
   tzset();
+  SetConsoleUtf8(platform::LocaleWantsUtf8());
   ConsoleWrite("KVIX Toss version 0.90 (Jun 08 1996)\r\n");
   std::error_code ec;
   exitState.startDirectory = fs::current_path(ec);
