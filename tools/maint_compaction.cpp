@@ -150,6 +150,13 @@ std::optional<std::string> WriteConferences(const MaintStoreFiles& store, const 
     }
     for (auto k = removed.rbegin(); k != removed.rend(); ++k) mark = common::ExportMarkAfterRemove(mark, *k);
     c.ExportMark = mark;
+    // The board deletes a user or a conference by its name alone; the
+    // record is marked erased here, as the store check expects of a number
+    // whose name is wrapped in parentheses. The number stays taken by its
+    // name, so it is still never given again.
+    const bool deletedUser = std::find(plan.deletedUsers.begin(), plan.deletedUsers.end(), n) != plan.deletedUsers.end();
+    if (n != 0 && (store.names.IsErased(static_cast<std::uint16_t>(n)) || deletedUser))
+      c.ConfFlags = static_cast<std::uint8_t>(c.ConfFlags | common::kConfErased);
     c.ConfTexts = static_cast<std::uint16_t>(list.size());
     c.TextListPos = static_cast<std::uint32_t>(msg->Offset());
     msg->Append(common::EncodeTextList(list));

@@ -48,7 +48,9 @@ bool IsExpiring(const MaintStoreFiles& store, std::uint16_t number) {
 void ExpireConference(const MaintStoreFiles& store, std::uint16_t number, std::uint32_t now,
                       MaintPlan& plan) {
   const common::ConferenceRecord c = Conference(store, number);
-  if (c.ConfFlags & common::kConfErased) return;
+  // A deleted user's or conference's texts still age by its settings, and
+  // this run marks such records erased; a never used record has no texts.
+  if ((c.ConfFlags & common::kConfErased) && !store.names.IsErased(number)) return;
   std::vector<std::uint16_t>& list = plan.lists[number];
   const std::size_t textCount = store.system.TextCount;
   auto isLive = [&](std::uint16_t i) { return i < textCount && !plan.receivers[i].empty(); };

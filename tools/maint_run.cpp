@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "common/lock_files.h"
+#include "common/name_table.h"
 #include "common/store_check.h"
 #include "platform/file/file_system.h"
 #include "platform/file/held_file_lock.h"
@@ -14,6 +15,7 @@
 #include "tools/maint_plan.h"
 #include "tools/maint_store_files.h"
 #include "tools/user_argument.h"
+#include "tools/whole_file.h"
 
 namespace tools {
 
@@ -26,6 +28,26 @@ std::uint32_t ClockNow() {
   return static_cast<std::uint32_t>(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
 }
 
+// The store check's findings, without the one the board's own deletions
+// of users and conferences leave (a name in parentheses over a record that
+// is not marked erased): this run marks those records erased.
+std::vector<std::string> ProblemsOtherThanDeletedNames(const fs::path& dir) {
+  std::vector<std::string> problems = common::CheckStore(dir);
+  const std::optional<std::vector<std::byte>> namesFile = ReadWholeFile(dir / common::kNamesFile);
+  if (!namesFile) return problems;
+  const common::NameTable names = common::NameTable::FromBytes(*namesFile);
+  constexpr std::string_view kPrefix = "conference ";
+  constexpr std::string_view kDeletedName = ": not erased but its name is not in use";
+  std::erase_if(problems, [&](const std::string& p) {
+    if (!p.starts_with(kPrefix) || !p.ends_with(kDeletedName)) return false;
+    const std::string number = p.substr(kPrefix.size(), p.size() - kPrefix.size() - kDeletedName.size());
+    if (number.empty() || number.size() > 3 || number.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    return names.IsErased(static_cast<std::uint16_t>(std::stoi(number)));
+  });
+  return problems;
+}
+
 // The reasons no maintenance may start on the store now.
 std::optional<std::string> StartRefusal(const fs::path& dir) {
   if (platform::Exists(dir / common::kProgramLockFile))
@@ -33,7 +55,7 @@ std::optional<std::string> StartRefusal(const fs::path& dir) {
   if (platform::Exists(dir / common::kDirtyLockFile))
     return "a run of the board or the tosser was interrupted (dirty.lck is present): start the board once to "
            "repair the store first; nothing was written";
-  const std::vector<std::string> problems = common::CheckStore(dir);
+  const std::vector<std::string> problems = ProblemsOtherThanDeletedNames(dir);
   if (!problems.empty())
     return "the store check finds " + std::to_string(problems.size()) +
            " problem(s) (see kvixsetup check); nothing was written";
