@@ -47,7 +47,7 @@ void SetAnonymous(std::string_view given) {
     return;
   }
   current = name;
-  terminal::OutPrintf("OK, du är nu anonym med namnet %s\n", current.c_str());
+  terminal::OutPrintf("OK, du är nu anonym med namnet %s\n"_cp437, current.c_str());
 }
 
 void AnonymousCommand(std::uint16_t) { SetAnonymous(board::Program().argBuffer); }
