@@ -139,6 +139,7 @@ std::optional<std::string> RunMaintenance(const fs::path& dir, const MaintOption
     return "cannot create " + (dir / common::kMaintLockFile).string();
   }
   platform::SyncDirectory(dir);
+  if (options.step) options.step();
   if (leftOver) {
     LeftOver what{};
     if (auto failed = RecoverStaging(dir, what, options.step))
