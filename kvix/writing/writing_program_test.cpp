@@ -261,5 +261,62 @@ TEST_F(ExternalEditorTest, TheEditorsTextIsSavedAndACommentFindsTheQuotation) {
   EXPECT_TRUE(StoreChecks(call_.Store()));
 }
 
+// The caller's screen as a terminal shows it: what the caller received so
+// far, drawn by tmux in a window of the editor's size.
+std::string ScreenOf(const std::string& received, const std::filesystem::path& dir) {
+  const std::filesystem::path raw = dir / "screen.raw";
+  std::ofstream(raw, std::ios::binary) << received;
+  const std::string socket = "-L kvixwriting" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+  const std::filesystem::path shown = dir / "screen.txt";
+  // The window is read until tmux has drawn the whole stream (its last
+  // line is the editor's help line), at most 5 s.
+  const std::string tmux = "tmux " + socket + " -f /dev/null ";
+  const std::string script = tmux + "new-session -d -x 80 -y 24 -s caller \"cat '" + raw.string() +
+                             "'; sleep 30\" && for i in $(seq 50); do " + tmux + "capture-pane -p -t caller > '" +
+                             shown.string() + "'; grep -q Exit '" + shown.string() +
+                             "' && break; sleep 0.1; done; " + tmux + "kill-server";
+  platform::RunProgram({"/bin/sh", {"-c", script}});
+  return parser::testing::ReadWholeFile(shown);
+}
+
+// The editor a new store is set up with: Debian's restricted nano.
+TEST(RestrictedNanoTest, ATextWrittenInRnanoIsSaved) {
+  if (!platform::FindProgram("rnano")) GTEST_SKIP() << "rnano is not installed (Debian package nano)";
+  if (!platform::FindProgram("tmux")) GTEST_SKIP() << "tmux is not installed";
+  ScriptedCall call("writing_rnano");
+  ASSERT_TRUE(call.Ready());
+  FillStore(call.Store());
+  {
+    StoreFiller f(call.Store());
+    common::User ada = common::LoadUser(kAda, common::kAllParts, f.System().GitCapacity);
+    ada.record.UserFlags |= 1u << static_cast<unsigned>(common::UserFlag::kFullScreenEditor);
+    ada.record.UserFlags &= ~(1u << static_cast<unsigned>(common::UserFlag::kLineEditor));
+    ada.record.TermType = 1;  // ANSI
+    ada.UserDirty |= common::kUserChanged;
+    common::SaveUser(kAda, ada, true);
+  }
+  Caller ada(call);
+  ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
+  ASSERT_TRUE(ada.TypeUntil("inlägg allmänt", "Ärende: "));
+  ASSERT_TRUE(ada.TypeUntil("I nano", "New File"));
+  const std::size_t editorStart = call.Caller().Text().rfind("Laddar editorn...");
+  call.Send("Skrivet i nano");
+  ASSERT_TRUE(call.WaitFor("Skrivet i nano"));
+  const std::string screen = ScreenOf(call.Caller().Text().substr(editorStart), call.Store().parent_path());
+  EXPECT_NE(screen.find("Skrivet i nano"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("MSGTMP"), std::string::npos) << screen;
+  call.Send("\x18");  // Ctrl-X: leave, and save the buffer
+  ASSERT_TRUE(call.WaitFor("Save modified buffer"));
+  call.Send("y");
+  ASSERT_TRUE(call.WaitFor("File Name to Write"));
+  call.Send("\r");
+  ASSERT_TRUE(call.WaitFor(Latin1("Kommando (+,-,K,S,F,B,Ä,L,?) -> ")));
+  ASSERT_TRUE(ada.TypeUntil("s", "Text 1 sparad."));
+  const std::string bodies = parser::testing::ReadWholeFile(call.Store() / "dat/msgtxt.dat");
+  EXPECT_EQ(bodies.substr(0, bodies.find('\0')), "Skrivet i nano");
+  ada.LogOut();
+  EXPECT_TRUE(StoreChecks(call.Store()));
+}
+
 }  // namespace
 }  // namespace kvix::writing
