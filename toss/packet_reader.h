@@ -59,10 +59,12 @@ class PacketReader {
   // header; true when it ended normally. The stream is then positioned just
   // after what was read.
   bool ReadMessages(std::FILE* f, int akaIndex);
+  // Reads and acts on one stored message (190-byte header, then the text to
+  // the end of the stream), as the netmail directory's pass does.
+  MessageResult ReadStoredMessage(PacketStream& f);
 
  private:
   MessageResult ReadMessage(PacketStream& f);
-  MessageResult ReadStoredMessage(PacketStream& f);
   MessageResult ReadText(PacketStream& f, ReceivedMessage& m, ReadMode mode);
   MessageResult DecideNetmail(ReceivedMessage& m, ReadMode mode);
   void WriteToNetmailDirectory(ReceivedMessage& m);
