@@ -1,0 +1,142 @@
+// kvix/reading/listing_program_test.cpp: the listing, selection, search,
+// move and delete commands as a caller gives them through a real line: the
+// store made by kvixsetup and filled through the store routines, lined on
+// loopback, the kvix binary, and afterwards the store check of kvixsetup.
+//
+// The store: in "Allmänt" Bo's "Rot", Ada's "Mitt" and Bo's comment "Svar"
+// to it; nothing in "Datorer". Bodies read "kropp-<subject>". Ada sees the
+// board in ISO Latin 1.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "kvix/parser/scripted_caller.h"
+#include "kvix/reading/reading_store_test_support.h"
+#include "platform/console/cp437_literal.h"
+#include "platform/process/run_program.h"
+
+namespace kvix::reading {
+namespace {
+
+using namespace platform::cp437_literals;
+using parser::testing::BinaryPath;
+using parser::testing::ScriptedCall;
+
+constexpr std::uint16_t kAllmant = 513;
+constexpr std::uint16_t kDatorer = 514;
+constexpr char kPassword[] = "hemlig";
+
+std::string Latin1(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80 || i + 1 >= utf8.size()) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    out += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+  }
+  return out;
+}
+
+// A caller who types lines and takes everything up to the next prompt.
+class Caller {
+ public:
+  explicit Caller(ScriptedCall& call) : call_(call) {}
+  bool LogIn(const char* name) {
+    if (!call_.Dial()) return false;
+    call_.StartBoard("-p1 -b38400");
+    if (!call_.WaitFor("Anv{ndarnamn: ")) return false;
+    call_.Send(std::string(name) + "\r");
+    if (!call_.WaitFor("L|senord    : ")) return false;
+    call_.Send(std::string(kPassword) + "\r");
+    std::string ignored;
+    return WaitForPrompt(&ignored);
+  }
+  // `keys` in UTF-8 as typed; the reply up to the next main prompt.
+  std::string Type(std::string_view keys) {
+    call_.Send(Latin1(keys));
+    std::string reply;
+    if (!WaitForPrompt(&reply)) return "no prompt after \"" + std::string(keys) + "\": " + reply;
+    return reply;
+  }
+  void LogOut() {
+    call_.Send("logga\r");
+    ASSERT_TRUE(call_.WaitFor("Vill du verkligen logga ut?"));
+    call_.Send("j");
+    EXPECT_EQ(call_.Finish(), 2);
+  }
+
+ private:
+  bool WaitForPrompt(std::string* reply) {
+    const std::size_t from = call_.Caller().Consumed();
+    const bool found = call_.Caller().WaitForEither(" = \x1b[36m", " - \x1b[36m", 8000) >= 0;
+    *reply = call_.Caller().Text().substr(from, found ? call_.Caller().Consumed() - from : std::string::npos);
+    return found;
+  }
+  ScriptedCall& call_;
+};
+
+bool Has(const std::string& reply, std::string_view utf8) { return reply.find(Latin1(utf8)) != std::string::npos; }
+
+TEST(ListingProgramTest, ListSelectSearchMoveAndDeleteThroughTheLineLeaveACleanStore) {
+  ScriptedCall call("listing_commands");
+  ASSERT_TRUE(call.Ready());
+  std::uint16_t mine = 0, answer = 0;
+  {
+    testing::StoreFiller f(call.Store());
+    f.AddConference(kAllmant, "Allmänt"_cp437, common::kRightsOpen);
+    f.AddConference(kDatorer, "Datorer", common::kRightsOpen);
+    f.AddUser(1, "Sysop Sysopsson", kPassword, 10, {});
+    f.AddUser(2, "Ada Abrahamsson", kPassword, 5, {kAllmant, kDatorer});
+    f.AddUser(3, "Bo Bengtsson", kPassword, 5, {kAllmant, kDatorer});
+    f.Write(3, {kAllmant}, "Rot");
+    mine = f.Write(2, {kAllmant}, "Mitt");
+    answer = f.Write(3, {kAllmant}, "Svar", mine);
+  }
+  const std::string mineNumber = std::to_string(mine + 1);  // a fresh store numbers from 1
+  const std::string answerNumber = std::to_string(answer + 1);
+  Caller ada(call);
+  ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
+  ada.Type("gå allmänt\r");
+  std::string reply = ada.Type("lista texter\r");
+  // The columns come in colours of their own.
+  for (const char* column : {"     3    11B ", " Bo Bengtsson ", ">> Ada Abrahamsson ", " Svar"})
+    EXPECT_TRUE(Has(reply, column)) << column << " in " << reply;
+  EXPECT_LT(reply.find("Svar"), reply.find("Rot")) << reply;  // newest first
+  reply = ada.Type("välj\r");
+  EXPECT_TRUE(Has(reply, "Väljer texter till Ada Abrahamsson...")) << reply;
+  EXPECT_TRUE(Has(reply, "Valde en text.")) << reply;
+  reply = ada.Type("lista valda\r");
+  EXPECT_TRUE(Has(reply, "Svar")) << reply;
+  reply = ada.Type("textsök\r1\rKROPP-ROT\r6\r");
+  EXPECT_TRUE(Has(reply, "Sökning påbörjad")) << reply;
+  EXPECT_TRUE(Has(reply, "    3 av 3 texter genomsökta, 1 träff(ar)  ")) << reply;
+  EXPECT_TRUE(Has(reply, "Valde en text.")) << reply;
+  reply = ada.Type("flytta " + mineNumber + ", datorer\r");
+  EXPECT_TRUE(Has(reply, "Texten flyttad till Datorer.")) << reply;
+  reply = ada.Type("lista texter\r");
+  EXPECT_FALSE(Has(reply, "Mitt")) << reply;
+  reply = ada.Type("radera text " + answerNumber + "\rj");
+  EXPECT_TRUE(Has(reply, "Du har inte rätt att subtrahera Allmänt som mottagare.")) << reply;
+  EXPECT_TRUE(Has(reply, "Texten ej raderad.")) << reply;
+  reply = ada.Type("radera text " + mineNumber + "\rj");
+  EXPECT_TRUE(Has(reply, "Vill du verkligen radera texten?")) << reply;
+  EXPECT_TRUE(Has(reply, "Text " + mineNumber + " raderad.")) << reply;
+  ada.LogOut();
+  EXPECT_EQ(platform::RunProgram({BinaryPath("kvixsetup").string(), {"check", call.Store().string()}}), 0);
+
+  // The deleted text is gone from Datorer; its comment stays in Allmänt.
+  ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
+  ada.Type("gå datorer\r");
+  reply = ada.Type("lista texter\r");
+  EXPECT_TRUE(Has(reply, "Det finns inga texter i mötet.")) << reply;
+  ada.Type("gå allmänt\r");
+  reply = ada.Type("lista texter\r");
+  EXPECT_TRUE(Has(reply, "Svar")) << reply;
+  ada.LogOut();
+}
+
+}  // namespace
+}  // namespace kvix::reading
