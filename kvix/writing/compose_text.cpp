@@ -13,6 +13,7 @@
 #include "kvix/board/board_data.h"
 #include "kvix/board/board_store.h"
 #include "kvix/board/current_user.h"
+#include "kvix/board/program_settings.h"
 #include "kvix/parser/key_wait.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/text/display_name.h"
@@ -89,6 +90,9 @@ void LookAtReceivers(Composition& c) {
 
 bool UseExternalEditor(const Composition& c) {
   if (!HasFlag(common::UserFlag::kFullScreenEditor)) return false;
+  // The editor's terminal is relayed over the caller's line; at the local
+  // console there is none to relay, and the line editor serves.
+  if (board::Program().linePort == 0) return false;
   if (term::TermTypeOf(term::ProcessOutput().Terminal()) == term::TermType::kTty) return false;
   return !(HasFlag(common::UserFlag::kLineEditor) && c.toLocalConference);
 }
@@ -135,6 +139,17 @@ bool Save(Composition& c) {
   return true;
 }
 
+// Refused by the store: back to the editor with the text, typing going on
+// at a fresh line behind it.
+void ReopenForEditing(EditorState& ed) {
+  ed.done = false;
+  if (!ed.text.Line(ed.text.Lines()).empty() && ed.text.Lines() < kMaxLines) ed.text.OpenLineAfter(ed.text.Lines());
+  ed.curLine = ed.text.Lines();
+  ed.column = 0;
+  ed.carry.clear();
+  ed.returnLine = 0;
+}
+
 void ComposeIn(Composition& c) {
   LookAtReceivers(c);
   c.ed = EditorState{};
@@ -147,7 +162,7 @@ void ComposeIn(Composition& c) {
     Edit(c, fullScreen, first);
     if (c.ed.thrownAway) return;
     if (Save(c)) return;
-    c.ed.done = false;  // refused by the store: back to the editor with the text
+    ReopenForEditing(c.ed);
   }
 }
 

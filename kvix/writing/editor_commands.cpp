@@ -25,6 +25,7 @@
 #include "kvix/writing/text_viewing.h"
 #include "platform/console/cp437_literal.h"
 #include "platform/file/confined_files.h"
+#include "platform/file/directory_listing.h"
 #include "platform/file/file_system.h"
 #include "platform/file/private_directory.h"
 
@@ -313,25 +314,40 @@ void SaveText(std::uint16_t) { Editor().FinishForSave(); }
 
 void Help(std::uint16_t) { text::ShowSessionScreen("EDHELP", true); }
 
+// The entries of the pick directory (or, at the console, of the directory
+// named), directories marked, each file with its size.
 void ListDirectory(std::uint16_t) {
   std::filesystem::path dir = SessionFileAreas().pick;
   if (!gArgument.empty()) {
-    if (!FreePaths() && platform::ConfinedNameProblem(gArgument)) {
-      term::OutErrPrintf("Kunde inte öppna %s\n"_cp437, gArgument.c_str());
+    std::string named = gArgument;
+    std::replace(named.begin(), named.end(), static_cast<char>(kAsciiBackslash), '\\');
+    if (!FreePaths() && platform::ConfinedNameProblem(named)) {
+      term::OutPrintf("No files found.");
+      term::OutNewline();
       return;
     }
-    dir = FreePaths() ? std::filesystem::path(gArgument) : dir / gArgument;
+    std::replace(named.begin(), named.end(), '\\', '/');
+    dir = FreePaths() ? std::filesystem::path(named) : dir / named;
   }
-  std::optional<std::vector<std::string>> names = platform::ListDirectory(dir);
-  if (!names) {
-    term::OutErrPrintf("Kunde inte öppna %s\n"_cp437, dir.string().c_str());
+  const std::optional<std::vector<platform::DirectoryEntry>> entries = platform::ListEntries(dir);
+  term::ProcessOutput().SetAbortKeys(true);
+  int listed = 0;
+  for (const platform::DirectoryEntry& e : entries ? *entries : std::vector<platform::DirectoryEntry>{}) {
+    if (term::ProcessOutput().State().outputAborted) break;
+    if (e.name.empty() || e.name.front() == '.') continue;
+    ++listed;
+    term::OutPrintf("%-12s  ", e.name.c_str());
+    if (e.directory) term::OutPrintf("<DIR>");
+    else term::OutPrintf("%8ld", static_cast<long>(e.size));
+    term::OutNewline();
+  }
+  term::ProcessOutput().SetAbortKeys(false);
+  if (listed > 0) {
+    term::OutPrintf("\n%d file(s) found.\n", listed);
     return;
   }
-  std::sort(names->begin(), names->end());
-  for (const std::string& name : *names) {
-    if (term::ProcessOutput().State().outputAborted) break;
-    term::OutLine(name);
-  }
+  term::OutPrintf("No files found.");
+  term::OutNewline();
 }
 
 struct EditorRow {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 namespace kvix::writing {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace platform::cp437_literals;
 
 constexpr std::uint16_t kConf = 513;
@@ -151,6 +154,30 @@ TEST_F(LineEditorTest, TheSevenHundredFiftyFirstLineCannotBeOpened) {
   ASSERT_TRUE(body);
   EXPECT_EQ(std::count(body->begin(), body->end(), '\r'), 750);
   EXPECT_TRUE(body->ends_with("x\ry\r")) << body->substr(body->size() - 10);
+}
+
+// A store that fills up while the text is written: the writer is told, the
+// text stays in the editor, and nothing is reported as saved.
+TEST_F(LineEditorTest, ATextTheFullStoreRefusesStaysInTheEditor) {
+  while (board::Board().system.record.TextCount < kCapacity) Write({kConf});
+  EXPECT_EQ(Compose("ett\r!spara\r!läsa\r!bort\rj"_cp437), std::nullopt);
+  const std::string seen = Seen();
+  EXPECT_NE(seen.find("Det finns inte plats för fler texter i systemet."_cp437), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("sparad."), std::string::npos) << seen;
+  EXPECT_NE(seen.find("  1;ett"), std::string::npos) << "the text was listed after the refusal: " << seen;
+}
+
+TEST_F(LineEditorTest, DirListsThePickDirectory) {
+  board::CurrentUser().user.record.Level = 10;
+  fs::create_directories(dir_ / "files/sub");
+  std::ofstream(dir_ / "files/notes.txt") << "12345";
+  fs::create_symlink("/etc/passwd", dir_ / "files/link");
+  EXPECT_EQ(Compose("!dir\r!bort\rj"), std::nullopt);
+  const std::string seen = Seen();
+  EXPECT_NE(seen.find("notes.txt            5"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("sub           <DIR>"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("link"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("2 file(s) found."), std::string::npos) << seen;
 }
 
 // "!citera" without argument quotes the commented text; the FidoNet control

@@ -232,7 +232,7 @@ TEST_F(ExternalEditorTest, TheEditorsTextIsSavedAndACommentFindsTheQuotation) {
   ASSERT_TRUE(ada.TypeUntil("inlägg allmänt", "Ärende: "));
   ASSERT_TRUE(ada.TypeUntil("Fullskärm", "EDITOR READY"));
   ASSERT_TRUE(ada.TypeUntil("Skrivet i editorn", "Kommando (+,-,K,S,F,B,Ä,L,?) -> "));
-  ASSERT_TRUE(ada.TypeUntil("s", "Text 1 sparad."));
+  EXPECT_TRUE(Has(ada.Type("s"), "Text 1 sparad."));
 
   EXPECT_EQ(parser::testing::ReadWholeFile(out_ / "msginf"),
             std::string("Ada Abrahamsson\r\n\r\nFullskärm\r\n1\r\nAllmänt\r\nNO\r\n"_cp437));  // as stored
