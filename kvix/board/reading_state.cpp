@@ -3,6 +3,8 @@
 // comment stack and the queues, the reading position only when asked.
 #include "kvix/board/reading_state.h"
 
+#include "kvix/board/anonymous_name.h"
+
 namespace kvix::board {
 
 void TextQueue::Take() {
@@ -31,6 +33,10 @@ void ResetReading(bool resetPosition) {
   if (resetPosition) r.readingPosition = 0;
 }
 
-void ResetReadingSession() { Reading() = ReadingState{}; }
+// The anonymous name goes with the session too: the next caller never writes under it.
+void ResetReadingSession() {
+  Reading() = ReadingState{};
+  AnonymousName().clear();
+}
 
 }  // namespace kvix::board

@@ -162,6 +162,9 @@ TEST_F(StatusTest, AnAnonymousNameMayNotBeAUsersName) {
     EXPECT_TRUE(Shows(seen, c.shows)) << seen;
     EXPECT_EQ(board::AnonymousName(), c.name);
   }
+  Run(AnonymousCommand, 0, "Den Hemlige");
+  board::ResetReadingSession();  // the next session starts under its own name
+  EXPECT_EQ(board::AnonymousName(), "");
 }
 
 TEST_F(StatusTest, ReexportClearsTheSentMarkAndResetsTheExportMarks) {
