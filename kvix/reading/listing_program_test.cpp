@@ -138,5 +138,53 @@ TEST(ListingProgramTest, ListSelectSearchMoveAndDeleteThroughTheLineLeaveACleanS
   ada.LogOut();
 }
 
+// The informational commands and the receiver commands, as Bo gives them.
+TEST(ListingProgramTest, StatusReadersSystemInformationAndReceiversThroughTheLine) {
+  ScriptedCall call("listing_status");
+  ASSERT_TRUE(call.Ready());
+  std::uint16_t rot = 0;
+  {
+    testing::StoreFiller f(call.Store());
+    f.AddConference(kAllmant, "Allmänt"_cp437, common::kRightsOpen);
+    f.AddConference(kDatorer, "Datorer", common::kRightsOpen);
+    f.AddUser(1, "Sysop Sysopsson", kPassword, 10, {});
+    f.AddUser(2, "Ada Abrahamsson", kPassword, 5, {kAllmant, kDatorer});
+    f.AddUser(3, "Bo Bengtsson", kPassword, 5, {kAllmant, kDatorer});
+    rot = f.Write(3, {kAllmant}, "Rot");
+  }
+  const std::string rotNumber = std::to_string(rot + 1);
+  Caller ada(call);
+  ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
+  ada.Type("gå allmänt\r");
+  ada.Type("nästa text\r");  // read in earnest: the read mark reaches the file at logout
+  std::string reply = ada.Type("status bo\r");
+  EXPECT_TRUE(Has(reply, "Status för Bo Bengtsson #3")) << reply;
+  EXPECT_TRUE(Has(reply, "Bo Bengtsson är med i följande möten:")) << reply;
+  reply = ada.Type("status allmänt\r");
+  EXPECT_TRUE(Has(reply, "Rättigheter i Allmänt:")) << reply;
+  reply = ada.Type("lista läsare " + rotNumber + "\r");
+  EXPECT_TRUE(Has(reply, "Ingen har läst texten förutom dig själv.")) << reply;
+  reply = ada.Type("sysinfo\r");
+  EXPECT_TRUE(Has(reply, "Antal texter       : ")) << reply;
+  EXPECT_TRUE(Has(reply, "FOSSIL       : ")) << reply;  // the line driver of the call
+  reply = ada.Type("addera mottagare " + rotNumber + ", datorer\r");
+  EXPECT_TRUE(Has(reply, "Du har inte rätt att addera mottagare till texten.")) << reply;
+  ada.LogOut();
+
+  Caller bo(call);
+  ASSERT_TRUE(bo.LogIn("Bo Bengtsson"));
+  reply = bo.Type("lista läsare " + rotNumber + "\r");
+  EXPECT_TRUE(Has(reply, "Följande personer förutom dig själv har läst texten:")) << reply;
+  EXPECT_TRUE(Has(reply, "Ada Abrahamsson")) << reply;
+  reply = bo.Type("addera kopiemottagare " + rotNumber + ", datorer\r");
+  EXPECT_TRUE(Has(reply, "Datorer adderad som kopiemottagare.")) << reply;
+  reply = bo.Type("subtrahera " + rotNumber + ", allmänt\r");
+  EXPECT_TRUE(Has(reply, "Allmänt subtraherad som mottagare.")) << reply;
+  reply = bo.Type("subtrahera " + rotNumber + ", datorer\r");
+  EXPECT_TRUE(Has(reply, "Texten har bara en mottagare.")) << reply;
+  bo.LogOut();
+  EXPECT_EQ(platform::RunProgram({BinaryPath("kvixsetup").string(), {"check", call.Store().string()}}), 0);
+}
+
 }  // namespace
 }  // namespace kvix::reading
