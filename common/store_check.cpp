@@ -1,6 +1,7 @@
 // common/store_check.cpp: the read-only consistency check. Every file is read
-// whole and nothing is written; each fault found becomes one line of the
-// result, and a file that cannot be read is one more fault, never the end.
+// whole (the bodies are only measured) and nothing is written; each fault
+// found becomes one line of the result, and a file that cannot be read is
+// one more fault, never the end.
 #include "common/store_check.h"
 
 #include <algorithm>
@@ -32,10 +33,13 @@ std::optional<Bytes> ReadWhole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   Bytes bytes;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec) bytes.reserve(static_cast<std::size_t>(size));
   char buffer[65536];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    const auto got = static_cast<std::size_t>(in.gcount());
-    for (std::size_t i = 0; i < got; ++i) bytes.push_back(static_cast<std::byte>(buffer[i]));
+    const auto* got = reinterpret_cast<const std::byte*>(buffer);
+    bytes.insert(bytes.end(), got, got + in.gcount());
   }
   return bytes;
 }
@@ -52,9 +56,9 @@ std::vector<std::uint16_t> U16s(const Bytes& file, std::size_t at, std::size_t c
 // same place only by a fault, so the same position may occur twice.
 using Rooms = std::multimap<std::uint64_t, std::pair<std::uint64_t, std::uint16_t>>;
 
-bool Inside(std::uint64_t pos, std::uint64_t length, const Bytes& file) {
-  return pos + length <= file.size();
-}
+bool Inside(std::uint64_t pos, std::uint64_t length, std::uint64_t fileSize) { return pos + length <= fileSize; }
+
+bool Inside(std::uint64_t pos, std::uint64_t length, const Bytes& file) { return Inside(pos, length, file.size()); }
 
 class Checker {
  public:
@@ -92,7 +96,15 @@ class Checker {
     git_ = Git::Decode(std::span(*system).subspan(kSystemRecordSize, gitBytes));
     if (system_.TextCount > system_.GitCapacity) Problem("TextCount above GitCapacity");
     bool all = true;
-    for (auto [name, slot] : {std::pair{kMsgHdrFile, &headers_}, {kMsgTxtFile, &bodies_},
+    // Bodies are only ever checked against the file's end: their size is
+    // enough, and a store's bodies may be larger than the check should hold.
+    std::error_code ec;
+    bodySize_ = std::filesystem::file_size(dir_ / kMsgTxtFile, ec);
+    if (ec) {
+      Problem(std::string(kMsgTxtFile) + ": missing");
+      all = false;
+    }
+    for (auto [name, slot] : {std::pair{kMsgHdrFile, &headers_},
                               {kSpillRcvFile, &rcvSpill_}, {kSpillRplFile, &rplSpill_},
                               {kConfHeadFile, &confHead_}, {kConfMsgFile, &confMsg_},
                               {kConfRightsFile, &confRights_}, {kNamesFile, &namesFile_}})
@@ -131,7 +143,7 @@ class Checker {
   }
 
   void CheckText(std::size_t i, const TextHeader& h, const std::string& text) {
-    if (h.BodyPos != kInvalidBodyPos && !Inside(h.BodyPos, h.BodyLength + 1u, *bodies_))
+    if (h.BodyPos != kInvalidBodyPos && !Inside(h.BodyPos, h.BodyLength + 1u, bodySize_))
       Problem(text + "body beyond dat/msgtxt.dat");
     if (h.Parent != kNoParent && h.Parent >= i) Problem(text + "Parent is not an older text");
     if (h.RcvCount < 1 || h.RcvCount > kMaxReceivers) {
@@ -240,7 +252,8 @@ class Checker {
   SystemRecord system_;
   Git git_;
   NameTable names_;
-  std::optional<Bytes> headers_, bodies_, rcvSpill_, rplSpill_, confHead_, confMsg_, confRights_,
+  std::uint64_t bodySize_ = 0;
+  std::optional<Bytes> headers_, rcvSpill_, rplSpill_, confHead_, confMsg_, confRights_,
       namesFile_;
   std::map<std::uint16_t, std::vector<std::uint16_t>> expectedIn_;
 };

@@ -25,6 +25,7 @@ using common::TextHeader;
 namespace {
 
 constexpr std::size_t kBodiesPerStep = 4096;
+constexpr std::size_t kBodyWindow = std::size_t{4} << 20;
 
 Bytes EncodeEntries(std::span<const std::uint16_t> entries, std::size_t slots) {
   Bytes block(2 * slots, std::byte{0});
@@ -84,13 +85,22 @@ class TextWriter {
   }
 
  private:
+  // Bodies are read through a window of the old file: kept bodies follow
+  // each other in the file as their texts do, so the window moves forward
+  // in large reads instead of one read per body.
   bool CopyBody(platform::File& from, TextHeader& h, StagedFile& to) {
     if (h.BodyPos == common::kInvalidBodyPos) return true;
-    buffer_.resize(std::size_t{h.BodyLength} + 1);
-    if (from.ReadAt(h.BodyPos, std::span(buffer_).first(h.BodyLength)) != h.BodyLength) return false;
-    buffer_[h.BodyLength] = std::byte{0};
+    const std::uint64_t begin = h.BodyPos, end = begin + h.BodyLength;
+    if (begin < windowAt_ || end > windowAt_ + window_.size()) {
+      window_.resize(std::max<std::size_t>(kBodyWindow, h.BodyLength));
+      windowAt_ = begin;
+      window_.resize(from.ReadAt(begin, window_));
+      if (window_.size() < h.BodyLength) return false;
+    }
+    const std::byte nul{0};
     h.BodyPos = static_cast<std::uint32_t>(to.Offset());
-    to.Append(buffer_);
+    to.Append(std::span(window_).subspan(begin - windowAt_, h.BodyLength));
+    to.Append(std::span(&nul, 1));
     return true;
   }
 
@@ -124,7 +134,8 @@ class TextWriter {
   const MaintStoreFiles& store_;
   const MaintPlan& plan_;
   const MaintStep& step_;
-  Bytes buffer_;
+  Bytes window_;
+  std::uint64_t windowAt_ = 0;
 };
 
 std::optional<std::string> WriteConferences(const MaintStoreFiles& store, const MaintPlan& plan) {
@@ -167,20 +178,24 @@ std::optional<std::string> WriteConferences(const MaintStoreFiles& store, const 
   return StageWholeFile(store.dir, "confhead.dat", heads);
 }
 
+// Bit i of a bitmap is bit i % 8 of byte i / 8 (common/read_bitmap.h); the
+// bits are moved by hand, because this loop runs for every kept text of
+// every user.
+bool BitSet(std::span<const std::byte> bits, std::size_t i) {
+  return (std::to_integer<unsigned>(bits[i / 8]) >> (i % 8) & 1U) != 0;
+}
+
 std::optional<std::string> WriteBitmaps(const MaintStoreFiles& store, const MaintPlan& plan) {
   const std::size_t b = common::BitmapBytes(store.system.GitCapacity);
-  Bytes out(store.bitmaps.size(), std::byte{0});
-  for (std::size_t at = 0; b != 0 && at + b <= store.bitmaps.size(); at += b) {
-    common::ReadBitmap before(b), after(b);
-    std::copy_n(store.bitmaps.begin() + static_cast<std::ptrdiff_t>(at), b, before.Bytes().begin());
-    for (std::size_t j = 0; j < plan.keptOld.size(); ++j)
-      if (before.IsRead(plan.keptOld[j])) after.SetRead(static_cast<std::uint32_t>(j));
-    std::copy(after.Bytes().begin(), after.Bytes().end(), out.begin() + static_cast<std::ptrdiff_t>(at));
-  }
   // A partial record at the end is none of ours to interpret: it stays.
-  const std::size_t tail = b == 0 ? 0 : store.bitmaps.size() % b;
-  std::copy(store.bitmaps.end() - static_cast<std::ptrdiff_t>(tail), store.bitmaps.end(),
-            out.end() - static_cast<std::ptrdiff_t>(tail));
+  Bytes out = store.bitmaps;
+  for (std::size_t at = 0; b != 0 && at + b <= store.bitmaps.size(); at += b) {
+    const std::span<const std::byte> before = std::span(store.bitmaps).subspan(at, b);
+    const std::span<std::byte> after = std::span(out).subspan(at, b);
+    std::fill(after.begin(), after.end(), std::byte{0});
+    for (std::size_t j = 0; j < plan.keptOld.size(); ++j)
+      if (BitSet(before, plan.keptOld[j])) after[j / 8] |= std::byte{static_cast<unsigned char>(1U << (j % 8))};
+  }
   return StageWholeFile(store.dir, "ubitm.dat", out);
 }
 
