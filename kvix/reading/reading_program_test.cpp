@@ -124,7 +124,9 @@ class Caller {
     call_.Send("logga\r");
     ASSERT_TRUE(call_.WaitFor("Vill du verkligen logga ut?"));
     call_.Send("j");
-    EXPECT_EQ(call_.Finish(), 2) << "the board's console: " << call_.Console();
+    EXPECT_EQ(call_.Finish(), 2) << "the board's console: " << call_.Console()
+                                 << "\nthe caller saw last: " << call_.Caller().Unconsumed()
+                                 << "\nthe log: " << call_.Log();
   }
 
  private:
