@@ -97,6 +97,33 @@ std::map<std::string, StoredFile> StoredMessages(const TestStore& store) {
   return out;
 }
 
+// The netmail in the run's outbound packets (where mail for a link goes
+// on), as stored messages for the checks below.
+std::vector<StoredFile> PackedNetmail(const TestStore& store) {
+  std::vector<StoredFile> out;
+  for (const auto& e : fs::directory_iterator(store.dir / "out")) {
+    const std::string b = Text(testing::ReadAll(e.path()));
+    std::size_t at = 58;
+    while (at + 14 + 20 <= b.size() && b[at] == 2) {
+      StoredFile f;
+      f.header.attribute = static_cast<std::uint16_t>(static_cast<unsigned char>(b[at + 10]) |
+                                                      static_cast<unsigned char>(b[at + 11]) << 8);
+      at += 14 + 20;
+      const auto field = [&](std::string& into) {
+        const std::size_t end = b.find('\0', at);
+        into = b.substr(at, end - at);
+        at = end + 1;
+      };
+      field(f.header.to);
+      field(f.header.from);
+      field(f.header.subject);
+      field(f.text);
+      out.push_back(f);
+    }
+  }
+  return out;
+}
+
 TEST(StoredMessageTest, HeaderFieldsAtTheirOffsets) {
   StoredMessageHeader h;
   h.from = "Anna";
@@ -227,15 +254,20 @@ TEST(NetmailTossTest, ReceivedNetmailIsDeliveredAnsweredOrParked) {
       EXPECT_EQ(store.Header(0).Rcv[0], c.storedTo);
       EXPECT_EQ(store.TextList(static_cast<std::uint16_t>(c.storedTo)).size(), 1u);
     }
-    const auto written = StoredMessages(store);
+    // Written to the directory, or, for a link, packed for it at once.
+    std::vector<StoredFile> written;
+    for (const auto& [name, f] : StoredMessages(store)) written.push_back(f);
+    const bool packed = written.empty();
+    for (const StoredFile& f : PackedNetmail(store)) written.push_back(f);
     std::vector<std::string> subjects;
-    for (const auto& [name, f] : written) subjects.push_back(f.header.subject);
+    for (const StoredFile& f : written) subjects.push_back(f.header.subject);
     EXPECT_EQ(subjects, std::vector<std::string>(c.subjects.begin(), c.subjects.end())) << store.Log();
     EXPECT_FALSE(fs::exists(store.dir / "in/00000001.PKT"));
     if (written.empty()) continue;
-    const StoredFile& f = written.begin()->second;
+    const StoredFile& f = written.front();
     if (c.attribute != 0) {
-      EXPECT_EQ(f.header.attribute, c.attribute);
+      // A packed message carries only the bits a packet may (no local, no kill/sent).
+      EXPECT_EQ(f.header.attribute, packed ? (c.attribute & 0x7413) : c.attribute);
     }
     if (f.header.subject == "Return of undelivered netmail") {
       EXPECT_EQ(f.header.to, "Anna Andersson");
@@ -258,7 +290,8 @@ TEST(NetmailTossTest, ReceivedNetmailIsDeliveredAnsweredOrParked) {
 }
 
 // The netmail directory's pass: what the mailer received is stored and
-// removed; outgoing mail, transit mail and unknown areas stay.
+// removed; outgoing mail for a link is packed for it; transit mail for
+// others and unknown areas stay.
 TEST(NetmailTossTest, TheDirectoryPassStoresReceivedMailAndLeavesTheRest) {
   TestStore store("netmail_dir", {Link(2, 201, 200), Link(2, 201, 300)});
   struct File {
@@ -270,7 +303,7 @@ TEST(NetmailTossTest, TheDirectoryPassStoresReceivedMailAndLeavesTheRest) {
   };
   const File files[] = {
       {"1.MSG", "Anna Andersson", "Sven Svensson", 201, 100, 0x0001, "Till dig.\r", false},
-      {"2.MSG", "Sven Svensson", "Anna Andersson", 201, 200, 0x0181, "Ut.\r", true},     // outgoing
+      {"2.MSG", "Sven Svensson", "Anna Andersson", 201, 200, 0x0181, "Ut.\r", false},    // outgoing: packed
       {"3.MSG", "Anna Andersson", "Someone", 202, 5, 0x0000, "Vidare.\r", true},       // transit
       {"4.MSG", "ARCmail", "Sysop", 201, 100, 0x0010, "x\r", true},                    // not ours
       {"5.MSG", "Anna Andersson", "All", 201, 100, 0x0000, "AREA:SWE.TEST\rEko.\r", false},
@@ -299,7 +332,12 @@ TEST(NetmailTossTest, TheDirectoryPassStoresReceivedMailAndLeavesTheRest) {
   ASSERT_EQ(store.HeaderCount(), 2u) << store.Log();
   EXPECT_EQ(store.TextList(2).size(), 1u);
   EXPECT_EQ(store.TextList(513).size(), 1u);
-  EXPECT_TRUE(fs::is_empty(store.dir / "out"));  // never sent on from the directory
+  // The outgoing one went into the link's packet; the echomail is never
+  // sent on from the directory.
+  const std::vector<StoredFile> sent = PackedNetmail(store);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].header.to, "Anna Andersson");
+  EXPECT_EQ(sent[0].text, "Ut.\r");
 }
 
 // The board's netmail queue: each live netmail text becomes a stored message

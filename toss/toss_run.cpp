@@ -16,6 +16,7 @@
 #include "toss/bundles.h"
 #include "toss/echo_export.h"
 #include "toss/netmail_export.h"
+#include "toss/netmail_packer.h"
 #include "toss/packet_reader.h"
 #include "toss/toss_config.h"
 #include "toss/toss_context.h"
@@ -166,6 +167,7 @@ void RunTossCommand(TossContext& ctx) {
   } else {
     TossLog("%%%%%% Low on disk space, did not process any ARCmail.\r\n");
   }
+  PackNetmailDirectory(ctx);
   if (ctx.packets) ctx.packets->CloseAllPackets();
   if (!ctx.dups.SaveDups()) common::ReportError("SaveDups", "fwrite", 1, "dups", __LINE__);
   SaveMsgids(ctx);
@@ -183,6 +185,7 @@ void RunScanCommand(TossContext& ctx) {
   ExportNetmailQueue(ctx);
   EchoExporter exporter(ctx);
   exporter.ScanAreas();
+  PackNetmailDirectory(ctx);
   if (ctx.packets) ctx.packets->CloseAllPackets();
   SaveMsgids(ctx);
   ctx.store.CloseTexts();
@@ -285,6 +288,9 @@ CommandChoice SelectCommand(std::span<const std::string> args) {
 }
 
 int RunToss(std::span<const std::string> args) {
+  // Without TZ the C library looks at /etc/localtime again for every local
+  // time it works out (one per message); named, the zone is read once.
+  if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 0);
   tzset();
   SetConsoleUtf8(platform::LocaleWantsUtf8());
   ConsoleWrite("KVIX Toss version 0.90 (Jun 08 1996)\r\n");
