@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kvix/board/board_data.h"
+#include "kvix/board/program_settings.h"
 #include "kvix/board/reading_state.h"
 #include "kvix/parser/ask_reply.h"
 #include "kvix/parser/key_wait.h"
@@ -69,10 +70,14 @@ void AskTimeLimit(SearchCriteria& c) {
   c.to = to;
 }
 
-// A key typed during the search stops it; the key itself is used up.
+// A key typed during the search stops it; the key itself is used up. The
+// end of the user's time stops it too, and the next wait for a key ends the
+// session as at any prompt.
 bool CallerInterrupts() {
   terminal::OutputState& out = terminal::ProcessOutput().State();
   if (out.carrierLost || out.outputAborted) return true;
+  const std::uint32_t end = board::Program().sessionEnd;
+  if (end != 0 && platform::NowSeconds() >= end) return true;
   if (parser::KeyWaiting() == 0) return false;
   parser::GetKey();
   return true;

@@ -174,5 +174,16 @@ TEST_F(TextSearchTest, AKeyStopsTheSearchAndKeepsTheHitsFoundSoFar) {
   EXPECT_TRUE(keys_.keys.empty());  // the key was used up
 }
 
+TEST_F(TextSearchTest, TheEndOfTheUsersTimeStopsTheSearch) {
+  board::Program().sessionEnd = 1;  // long past
+  SearchCriteria c;
+  c.text = "avbrott";
+  ClearSeen();
+  RunTextSearch(c);
+  board::Program().sessionEnd = 0;
+  EXPECT_EQ(board::Reading().searched.Left(), 1u);
+  EXPECT_TRUE(Shows(Seen(), " 100 av 3000 texter genomsökta, 1 träff(ar)  \r"_cp437)) << Seen();
+}
+
 }  // namespace
 }  // namespace kvix::reading
