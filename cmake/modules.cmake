@@ -29,7 +29,12 @@ function(bbs_module)
     target_compile_definitions(${M_NAME}_tests PRIVATE
       BBS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BBS_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${M_NAME}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT
-        "BBS_BINARY_DIR=${CMAKE_BINARY_DIR};BBS_SOURCE_DIR=${CMAKE_SOURCE_DIR};TMPDIR=${BBS_TEST_TMPDIR};TEST_TMPDIR=${BBS_TEST_TMPDIR}")
+      # One ENVIRONMENT per variable: the discovery script flattens a list
+      # value, so everything after its first item would be lost.
+      PROPERTIES
+        ENVIRONMENT "BBS_BINARY_DIR=${CMAKE_BINARY_DIR}"
+        ENVIRONMENT "BBS_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+        ENVIRONMENT "TMPDIR=${BBS_TEST_TMPDIR}"
+        ENVIRONMENT "TEST_TMPDIR=${BBS_TEST_TMPDIR}")
   endif()
 endfunction()
