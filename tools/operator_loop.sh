@@ -19,6 +19,10 @@
 #         other 32..38 need the sysop -> the loop ends.
 # After every session: "toss" when the inbound directory holds mail, and
 # "toss SCAN" when texts were written during the call.
+# The daily maintenance: with BBS_MAINT_AT=HH:MM (default: none, off) the
+# loop runs "kvixsetup maint" once a day, between calls, before the first
+# hook it starts at or after that time; "maint.last" in the system directory
+# holds the day of the last run.
 # The line driver: when "lined" will not start, the loop shows the lines
 # lined.log got for that start and ends with code 1 (a mistake in lined.cfg
 # or a port in use is not mended by trying again). When it stops while the
@@ -31,6 +35,7 @@ set -u
 PIDFILE="$KVIX/operator_loop.pid"
 HOOK_ARG="1zcJ"    # third character "c": hook waits for the banner to drain
 RETRY_SECONDS=30
+MAINT_AT="${BBS_MAINT_AT:-}"
 
 say() { printf '%s %s\n' "$(date '+%H:%M:%S')" "$*"; }
 
@@ -157,6 +162,21 @@ after_session() {
   fi
 }
 
+# Once a day, at the set time or at the first moment between calls after it.
+# A refused or failed run is not tried again until the next day: its reason
+# is on the screen, and the board goes on as before.
+maint_if_due() {
+  [ -n "$MAINT_AT" ] || return 0
+  at=$(echo "$MAINT_AT" | tr -d :)
+  case "$at" in [01][0-9][0-5][0-9] | 2[0-3][0-5][0-9]) ;; *) say "BBS_MAINT_AT=$MAINT_AT is not HH:MM; no maintenance."; MAINT_AT=""; return 0 ;; esac
+  today=$(date +%Y-%m-%d)
+  [ "$(date +%H%M)" -lt "$at" ] && return 0
+  [ "$(cat "$KVIX/maint.last" 2>/dev/null)" = "$today" ] && return 0
+  echo "$today" >"$KVIX/maint.last"
+  say "Daily maintenance of the store."
+  kvixsetup maint "$KVIX" || say "The maintenance run did not finish; the board goes on."
+}
+
 # Runs one session of kvix with the given options, again after a repair.
 session() {
   while :; do
@@ -169,6 +189,8 @@ session() {
 
 failures=0
 while [ $stopping -eq 0 ]; do
+  maint_if_due
+  [ $stopping -eq 1 ] && break
   rm -f DADOZ.BAT
   hook "$HOOK_ARG"
   rc=$?
