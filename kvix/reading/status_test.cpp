@@ -9,6 +9,7 @@
 #include "common/fido_setup.h"
 #include "common/user_store.h"
 #include "kvix/board/anonymous_name.h"
+#include "kvix/board/session_start.h"
 #include "kvix/reading/anonymous_command.h"
 #include "kvix/reading/conference_lists.h"
 #include "kvix/reading/conference_people.h"
@@ -17,6 +18,7 @@
 #include "kvix/reading/short_address.h"
 #include "kvix/reading/system_information.h"
 #include "kvix/reading/text_readers.h"
+#include "platform/time/clock.h"
 
 namespace kvix::reading {
 namespace {
@@ -76,6 +78,17 @@ TEST_F(StatusTest, AProtectedUsersAddressShowsOnlyToOperatorsAndANeverSeenUserWa
   const std::string own = Run(StatusCommand, 0, "");
   EXPECT_TRUE(Shows(own, "Zuv Zuvsson är med i följande möten:\r\n\r\n  1) Allmänt\r\n"_cp437)) << own;
   EXPECT_TRUE(Shows(own, "Totalt ett möte."_cp437)) << own;
+}
+
+TEST_F(StatusTest, TheUsersOwnLoggedInTimeIncludesTheRunningSession) {
+  LogInAs(kUser, 5, {kAllmant});
+  board::CurrentUser().user.record.TimeOn = 0;
+  board::SessionStartTime() = platform::NowSeconds() - 2 * 3600 - 10;
+  const std::string own = Run(StatusCommand, 0, "");
+  const std::string other = Run(StatusCommand, 0, "ola");
+  board::SessionStartTime() = 0;
+  EXPECT_TRUE(Shows(own, "Inloggad tid: 2 timmar")) << own;
+  EXPECT_TRUE(Shows(other, "Inloggad tid: 0 sekunder")) << other;
 }
 
 TEST_F(StatusTest, AnEchoConferencesStatusShowsItsSettingsExportListAndRights) {

@@ -8,12 +8,14 @@
 #include "common/user_store.h"
 #include "kvix/board/board_data.h"
 #include "kvix/board/current_user.h"
+#include "kvix/board/session_start.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/text/count_text.h"
 #include "kvix/text/date_text.h"
 #include "kvix/text/display_name.h"
 #include "kvix/text/duration_text.h"
 #include "platform/console/cp437_literal.h"
+#include "platform/time/clock.h"
 
 namespace kvix::reading {
 namespace {
@@ -46,7 +48,15 @@ bool Exists(std::uint32_t global) {
   return global != 0 && b.system.git.GitFind(global, b.system.record.TextCount).has_value();
 }
 
-void ShowCounts(const common::UserRecord& r) {
+// The running session counts for the user himself; it reaches the record at logout.
+std::uint32_t LoggedInSeconds(std::uint16_t user, const common::UserRecord& r) {
+  const std::uint32_t start = board::SessionStartTime();
+  const std::uint32_t now = platform::NowSeconds();
+  if (user != board::CurrentUser().number || start == 0 || now <= start) return r.TimeOn;
+  return r.TimeOn + (now - start);
+}
+
+void ShowCounts(std::uint16_t user, const common::UserRecord& r) {
   const std::string created = text::DateTimeText(r.Created, false);
   const std::string last = r.LastOn == 0 ? "Aldrig" : text::DateTimeText(r.LastOn, false);
   terminal::OutNewline();
@@ -56,7 +66,7 @@ void ShowCounts(const common::UserRecord& r) {
   terminal::OutHiPrintf(kSlotNormal, kSlotHighlight, "Användarnivå: ~%-2d~               Rader på skärmen: ~%d\n"_cp437,
                         r.Level, r.ScreenLines);
   terminal::OutHiPrintf(kSlotNormal, kSlotHighlight, "Antal inloggningar: ~%-5u~      Inloggad tid: ~%s\n\n",
-                        unsigned{r.LoginCount}, text::DurationText(r.TimeOn, true).c_str());
+                        unsigned{r.LoginCount}, text::DurationText(LoggedInSeconds(user, r), true).c_str());
   terminal::OutHiPrintf(kSlotNormal, kSlotHighlight,
                         "Antal texter; Skrivna: ~%-6lu~  Lästa: ~%lu~  Markerade: ~%u\n"_cp437,
                         static_cast<unsigned long>(r.TextsWritten), static_cast<unsigned long>(r.TextsRead),
@@ -104,7 +114,7 @@ void ShowUserStatus(std::uint16_t user) {
   else
     ShowPersonalLines(u.record);
   if (Aborted()) return;
-  ShowCounts(u.record);
+  ShowCounts(user, u.record);
   ShowMemberships(user, u);
 }
 

@@ -14,6 +14,7 @@
 #include "kvix/board/current_user.h"
 #include "kvix/board/program_settings.h"
 #include "kvix/board/reading_state.h"
+#include "kvix/board/session_start.h"
 #include "kvix/board/session_tables.h"
 #include "kvix/parser/command_matching.h"
 #include "kvix/parser/command_table.h"
@@ -265,6 +266,7 @@ void SessionBegin() {
   SessionValues& s = Session();
   s = SessionValues{};
   s.sessionStart = platform::NowSeconds();
+  board::SessionStartTime() = s.sessionStart;
   common::AppendSessionLog(common::LoginRecord(s.sessionStart, Me()));
   common::UserRecord& u = TheUser().record;
   s.textsReadAtLogin = u.TextsRead;
