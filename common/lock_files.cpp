@@ -1,21 +1,23 @@
 // common/lock_files.cpp: creating, testing and removing the lock and marker
 // files, and the start checks built on them. What this process created is
 // remembered here, so it removes only its own "KVIX.LCK" and creates
-// "dirty.lck" once per run.
+// "dirty.lck" once per run. "KVIX.LCK" carries this process's flock for as
+// long as it runs, so one left by a killed run can be told from a live one.
 #include "common/lock_files.h"
 
 #include <string>
+#include <utility>
 
 #include "common/fatal_report.h"
 #include "common/file_access.h"
 #include "common/system_file.h"
-#include "platform/file/file.h"
 #include "platform/file/file_system.h"
+#include "platform/file/held_file_lock.h"
 
 namespace common {
 namespace {
 
-bool createdProgramLock = false;
+std::optional<platform::HeldFileLock> programLock;
 bool markedDirty = false;
 
 std::filesystem::path PathOf(std::string_view name) { return std::filesystem::path(name); }
@@ -25,16 +27,18 @@ std::filesystem::path PathOf(std::string_view name) { return std::filesystem::pa
 bool LockPresent(std::string_view name) { return platform::Exists(PathOf(name)); }
 
 bool CreateProgramLock() {
-  std::optional<platform::File> lock = platform::File::CreateExclusive(PathOf(kProgramLockFile));
-  if (!lock) return false;
-  createdProgramLock = true;
+  platform::HeldFileLock::Outcome outcome{};
+  std::optional<platform::HeldFileLock> taken =
+      platform::HeldFileLock::CreateLocked(PathOf(kProgramLockFile), outcome);
+  if (!taken) return false;
+  programLock.emplace(std::move(*taken));
   return true;
 }
 
 void RemoveProgramLockIfOurs() {
-  if (!createdProgramLock) return;
-  platform::RemoveFile(PathOf(kProgramLockFile));
-  createdProgramLock = false;
+  if (!programLock) return;
+  programLock->RemoveAndRelease();
+  programLock.reset();
 }
 
 void MarkDirty() {

@@ -1,7 +1,9 @@
 // common/lock_files.h: the lock and marker files in the system directory.
 //
 //   "KVIX.LCK"   exists while kvix or toss runs (exclusive create); removed by
-//                its creator's exit handler.
+//                its creator's exit handler. Its creator holds an advisory
+//                lock on it until then: one found without a holder was left
+//                by a run that was killed.
 //   "dirty.lck"  exists from the first change of the text store in a session or
 //                toss run until that run has brought the store up to date; found
 //                at kvix start it means the run was interrupted: repair.
@@ -37,8 +39,8 @@ inline constexpr std::string_view kRepairNoticeText =
 
 bool LockPresent(std::string_view name);
 
-// Exclusive create of "KVIX.LCK" with read/write permission; false when it
-// exists already (or cannot be made).
+// Exclusive create of "KVIX.LCK" with read/write permission, locked for as
+// long as this process runs; false when it exists already (or cannot be made).
 bool CreateProgramLock();
 // For exit handlers: removes "KVIX.LCK" when this process created it.
 void RemoveProgramLockIfOurs();

@@ -3,6 +3,7 @@
 #include "tools/settings_file_writer.h"
 
 #include <system_error>
+#include <utility>
 
 #include "common/lock_files.h"
 #include "platform/file/file.h"
@@ -12,17 +13,22 @@ namespace tools {
 
 namespace fs = std::filesystem;
 
-SettingsWriteLock::SettingsWriteLock(fs::path dir) : lockPath_(dir / common::kProgramLockFile) {
+SettingsWriteLock::SettingsWriteLock(fs::path dir) {
   if (platform::Exists(dir / common::kMaintLockFile)) {
     refusal_ = "the maintenance program is working (maint.lck is present); nothing was written";
     return;
   }
-  held_ = platform::File::CreateExclusive(lockPath_).has_value();
+  // Held like the board's own, so an unlock never takes it from under a write.
+  platform::HeldFileLock::Outcome outcome{};
+  std::optional<platform::HeldFileLock> taken =
+      platform::HeldFileLock::CreateLocked(dir / common::kProgramLockFile, outcome);
+  if (taken) lock_.emplace(std::move(*taken));
+  held_ = lock_.has_value();
   if (!held_) refusal_ = "the board or the tosser is running (KVIX.LCK is present); nothing was written";
 }
 
 SettingsWriteLock::~SettingsWriteLock() {
-  if (held_) platform::RemoveFile(lockPath_);
+  if (lock_) lock_->RemoveAndRelease();
 }
 
 std::optional<std::string> ReplaceFileBeside(const fs::path& target, std::span<const std::byte> bytes,

@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 
+#include "platform/file/held_file_lock.h"
+
 namespace tools {
 
 class SettingsWriteLock {
@@ -27,7 +29,7 @@ class SettingsWriteLock {
   const std::string& Refusal() const { return refusal_; }
 
  private:
-  std::filesystem::path lockPath_;
+  std::optional<platform::HeldFileLock> lock_;
   bool held_ = false;
   std::string refusal_;
 };

@@ -19,6 +19,7 @@
 #include "tools/setup_image.h"
 #include "tools/store_check_command.h"
 #include "tools/store_creation.h"
+#include "tools/unlock_command.h"
 #include "tools/user_argument.h"
 
 namespace tools {
@@ -35,7 +36,8 @@ constexpr std::string_view kUsageText =
     "       kvixsetup apply DIR FILE\n"
     "       kvixsetup check DIR\n"
     "       kvixsetup passwd DIR USER [--clear]\n"
-    "       kvixsetup maint DIR [--dry-run]\n";
+    "       kvixsetup maint DIR [--dry-run]\n"
+    "       kvixsetup unlock DIR\n";
 
 int Usage(std::string& err) {
   err += kUsageText;
@@ -149,6 +151,7 @@ int RunSetup(std::span<const std::string_view> args, std::string& out, std::stri
     return Modify(dir, err, [&](SetupImage& image) { return SetSetupKey(image, args[2], args[3]); });
   if (command == "apply" && args.size() == 3) return Apply(dir, args[2], err);
   if (command == "check" && args.size() == 2) return CheckStoreCommand(dir, out, err);
+  if (command == "unlock" && args.size() == 2) return UnlockCommand(dir, out, err);
   if (command == "passwd" && (args.size() == 3 || (args.size() == 4 && args[3] == "--clear")))
     return Passwd(dir, args[2], args.size() == 4, out, err);
   if (command == "maint" && (args.size() == 2 || (args.size() == 3 && args[2] == "--dry-run")))

@@ -9,6 +9,9 @@
 //     the file behind but never a held lock, so a later Take tells a dead
 //     holder's file (`existed` true) from a live holder (refused).
 //  3. Nothing here removes the file on its own; its owner says when.
+//  4. A file made by CreateLocked carries its lock from the moment its name
+//     appears, so nobody ever finds it present and unheld while its creator
+//     lives; TakeExisting holds a lock only on the file the name still names.
 #pragma once
 
 #include <filesystem>
@@ -19,12 +22,20 @@ namespace platform {
 
 class HeldFileLock {
  public:
-  enum class Outcome { kTaken, kHeldElsewhere, kFailed };
+  enum class Outcome { kTaken, kHeldElsewhere, kFailed, kMissing };
 
   // Opens (creating when missing, read/write permission) and locks without
   // waiting. `existed` says whether the file was there before this call.
   static std::optional<HeldFileLock> Take(const std::filesystem::path& path, Outcome& outcome,
                                           bool& existed);
+
+  // Creates the file exclusively, already locked: kHeldElsewhere when the
+  // name exists (held or left behind), kFailed when it cannot be made.
+  static std::optional<HeldFileLock> CreateLocked(const std::filesystem::path& path, Outcome& outcome);
+
+  // Locks a file that is there already, without creating it: kMissing when
+  // there is none, kHeldElsewhere while a live process holds it.
+  static std::optional<HeldFileLock> TakeExisting(const std::filesystem::path& path, Outcome& outcome);
 
   HeldFileLock(const HeldFileLock&) = delete;
   HeldFileLock& operator=(const HeldFileLock&) = delete;
