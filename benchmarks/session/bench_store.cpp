@@ -202,7 +202,8 @@ bool Build(const fs::path& dir, const fs::path& kvixsetup, std::uint32_t texts, 
 std::optional<fs::path> CachedStore(const fs::path& cacheRoot, const fs::path& kvixsetup, std::uint32_t texts,
                                     std::size_t bodyBytes) {
   // The full store keeps its old name, so a cache made before stays good.
-  std::string name = texts == kTexts ? std::string(kCacheName) : kCacheName + ("-" + std::to_string(texts));
+  std::string name = kCacheName;
+  if (texts != kTexts) name += "-" + std::to_string(texts);
   if (bodyBytes > 0) name += "-bodies" + std::to_string(bodyBytes);
   const fs::path store = cacheRoot / name;
   std::error_code ec;
