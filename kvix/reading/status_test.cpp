@@ -11,6 +11,7 @@
 #include "kvix/board/anonymous_name.h"
 #include "kvix/board/session_start.h"
 #include "kvix/reading/anonymous_command.h"
+#include "kvix/reading/conference_debug.h"
 #include "kvix/reading/conference_lists.h"
 #include "kvix/reading/conference_people.h"
 #include "kvix/reading/listing_test_support.h"
@@ -178,6 +179,17 @@ TEST_F(StatusTest, AnAnonymousNameMayNotBeAUsersName) {
   Run(AnonymousCommand, 0, "Den Hemlige");
   board::ResetReadingSession();  // the next session starts under its own name
   EXPECT_EQ(board::AnonymousName(), "");
+}
+
+TEST_F(StatusTest, DebugListsTheConferencesTextsAndTheSessionsCounts) {
+  const std::uint16_t text = WriteText(kOther, {kAllmant});
+  LogInAs(kUser, 7, {kAllmant});
+  const std::string seen = Run(DebugConfCommand, 0, "");
+  EXPECT_TRUE(Shows(seen, "Messages in conf:\r\n" + std::to_string(board::Board().texts.l2Global(text)) + " (" +
+                              std::to_string(text) + ")\r\n"))
+      << seen;
+  EXPECT_TRUE(Shows(seen, " Conference Allmänt #513\r\n Messages in conf 1\r\n Read messages 0\r\n"_cp437)) << seen;
+  EXPECT_TRUE(Shows(seen, " nUnread 1\r\n")) << seen;
 }
 
 TEST_F(StatusTest, ReexportClearsTheSentMarkAndResetsTheExportMarks) {
