@@ -4,14 +4,14 @@
 #include "tools/unlock_command.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "common/lock_files.h"
 #include "platform/file/held_file_lock.h"
+#include "platform/process/child_process.h"
 #include "tools/maint_staging.h"
 #include "tools/setup_test_support.h"
 
@@ -23,44 +23,31 @@ using setup_test::Kvixsetup;
 
 enum class Holds { kNone, kBoardLock, kMaintLock };
 
-// A child that takes the lock in dir, says so and waits to be killed.
-pid_t ChildHolding(const fs::path& dir, Holds what) {
-  int ready[2];
-  if (::pipe(ready) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    bool held = false;
+// A child that takes the lock in dir, says so in "ready", and then either
+// dies at once by SIGKILL (a crash) or waits to be stopped.
+std::optional<platform::ChildProcess> ChildHolding(const fs::path& dir, Holds what, bool stayAlive) {
+  std::optional<platform::ChildProcess> child = platform::ChildProcess::Fork([&] {
+    std::error_code ec;
+    fs::current_path(dir, ec);
+    if (ec) return 1;
     std::optional<platform::HeldFileLock> maint;
-    if (::chdir(dir.c_str()) == 0) {
-      if (what == Holds::kBoardLock) held = common::CreateProgramLock();
+    if (what == Holds::kBoardLock && !common::CreateProgramLock()) return 1;
+    if (what == Holds::kMaintLock) {
       platform::HeldFileLock::Outcome outcome{};
       bool existed = false;
-      if (what == Holds::kMaintLock) {
-        std::optional<platform::HeldFileLock> taken =
-            platform::HeldFileLock::Take(common::kMaintLockFile, outcome, existed);
-        held = taken.has_value();
-        if (held) maint.emplace(std::move(*taken));
-      }
+      std::optional<platform::HeldFileLock> taken =
+          platform::HeldFileLock::Take(common::kMaintLockFile, outcome, existed);
+      if (!taken) return 1;
+      maint.emplace(std::move(*taken));
     }
-    const char word = held ? 'y' : 'n';
-    (void)!::write(ready[1], &word, 1);
-    for (;;) ::pause();
-  }
-  char word = 0;
-  ::close(ready[1]);
-  (void)!::read(ready[0], &word, 1);
-  ::close(ready[0]);
-  if (word != 'y') {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
-  }
-  return pid;
-}
-
-void Kill(pid_t pid) {
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
+    std::ofstream("ready") << "";
+    if (!stayAlive) platform::KillSelf();
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  });
+  if (!child) return child;
+  while (!fs::exists(dir / "ready")) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!stayAlive) child->Stop();  // reaps the killed child
+  return child;
 }
 
 struct Case {
@@ -95,18 +82,17 @@ TEST(UnlockCommandTest, RemovesOnlyWhatNoLiveProgramHolds) {
       if (f == kMaintTmpDir) fs::create_directories(dir / f);
       else std::ofstream(dir / f) << "";
     }
-    pid_t holder = -1;
+    std::optional<platform::ChildProcess> holder;
     if (c.holds != Holds::kNone) {
-      holder = ChildHolding(dir, c.holds);
-      ASSERT_GT(holder, 0);
-      if (!c.holderAlive) Kill(holder);
+      holder = ChildHolding(dir, c.holds, c.holderAlive);
+      ASSERT_TRUE(holder);
     }
     const setup_test::SetupRun run = Kvixsetup({"unlock", dir.string()});
     EXPECT_EQ(run.code, c.code) << run.out << run.err;
     EXPECT_NE((run.out + run.err).find(c.said), std::string::npos) << run.out << run.err;
     if (c.holderAlive) {
-      EXPECT_NE(run.err.find("pid " + std::to_string(holder)), std::string::npos) << run.err;
-      Kill(holder);
+      EXPECT_NE(run.err.find("pid " + std::to_string(holder->Pid())), std::string::npos) << run.err;
+      holder->Stop();
     }
     for (const std::string& f : c.after) EXPECT_TRUE(fs::exists(dir / f)) << f;
     for (const std::string& f : c.gone) EXPECT_FALSE(fs::exists(dir / f)) << f;
