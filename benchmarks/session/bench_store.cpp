@@ -203,8 +203,10 @@ std::optional<fs::path> CachedStore(const fs::path& cacheRoot, const fs::path& k
                                     std::size_t bodyBytes) {
   // The full store keeps its old name, so a cache made before stays good.
   std::string name = kCacheName;
-  if (texts != kTexts) name += "-" + std::to_string(texts);
-  if (bodyBytes > 0) name += "-bodies" + std::to_string(bodyBytes);
+  // Appended piece by piece: "-" + std::to_string(...) makes GCC 12 warn
+  // (-Wrestrict) in optimised builds.
+  if (texts != kTexts) name.append("-").append(std::to_string(texts));
+  if (bodyBytes > 0) name.append("-bodies").append(std::to_string(bodyBytes));
   const fs::path store = cacheRoot / name;
   std::error_code ec;
   if (fs::exists(store / "dat" / "system.dat", ec)) return store;
