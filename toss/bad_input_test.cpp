@@ -138,6 +138,30 @@ TEST(BadInputTest, OverLongHeaderStringsAreCutAndTheNextFieldsStayInPlace) {
   }
 }
 
+// A message the store has already is a duplicate by its MSGID even when
+// the ring has lost its key (as after a killed run); a message whose MSGID
+// only shares the index's 32-bit hash (" 2:201/200 000005a0" and
+// " 2:201/200 00008894" do) is a message of its own.
+TEST(BadInputTest, AStoredMessageIsKnownByItsMsgidAndAHashTwinIsNot) {
+  TestStore store("msgid_dupes", {Link(2, 201, 200)});
+  struct Step { const char* msgid; bool forgetRing; std::size_t stored; const char* dups; };
+  const Step steps[] = {
+      {"000005a0", false, 1, "Dups: 0"},
+      {"00008894", true, 2, "Dups: 0"},  // the hash twin
+      {"000005a0", true, 2, "Dups: 1"},  // the same message again, the ring gone
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(std::string(st.msgid) + (st.forgetRing ? " without the ring" : ""));
+    if (st.forgetRing) fs::remove(store.dir / "dat/dups.dat");
+    testing::WriteText(store.dir / "in/00000001.PKT",
+                       PacketHeader() + Message("SWE.TEST", st.msgid, "Hej.") + kEnd);
+    ASSERT_EQ(store.Run("toss"), 0) << store.Output();
+    EXPECT_EQ(store.TextList(513).size(), st.stored) << store.Log();
+    const std::string log = store.Log();
+    EXPECT_NE(log.find(st.dups, log.rfind("Imported:")), std::string::npos) << log;
+  }
+}
+
 TEST(BadInputTest, ABadPacketWhoseNameIsTakenIsKeptUnderTheNextFreeName) {
   TestStore store("bad_again", {Link(2, 201, 200)});
   const std::string packet = PacketHeader(999) + Message("SWE.TEST", "00000001", "Hej.") + kEnd;

@@ -61,6 +61,7 @@ struct ReceivedMessage {
   bool cut = false;
   DupKey dupKey;
   std::uint16_t midCrc = 0, midSum = 0;
+  std::string msgidKey;  // after "MSGID:", up to the CR
   bool hasMsgid = false;
   bool originSeen = false, intlSeen = false, toptSeen = false, fmptSeen = false;
   bool doNotStore = false, receiptRequested = false, skip = false;
@@ -348,16 +349,32 @@ bool UserExists(const TossContext& ctx, std::size_t user) {
   return user < names.size() && !names[user].empty() && names[user].front() != '(';
 }
 
+// The MSGID key a stored text carries: its MSGID line's, or for a text
+// written here the one its export gave it.
+std::string StoredMsgidKey(TossContext& ctx, const common::TextHeader& h) {
+  if (h.TextFlags & common::kTextHasMsgid) {
+    const std::string line = ctx.store.ReadBody(h, h.MsgidOffset, 128);
+    return std::string(common::MsgidKeyFromLine(line));
+  }
+  const common::AkaAddress& own = ctx.store.system.Aka[h.TextAka % common::kMaxAkas];
+  return common::ExportedMsgidKey(own.zone, own.net, own.node, own.point, h.Gn);
+}
+
 // True when the MSGID index names a stored text of that conference with
-// this MSGID: the message is one the store has already.
-bool MsgidStoredIn(TossContext& ctx, std::uint16_t crc, std::uint16_t sum, std::uint16_t conference) {
+// this very MSGID: the message is one the store has already. The index
+// holds only a 32-bit hash, which two MSGIDs share now and then among tens
+// of thousands, so the key text itself is compared before a message is
+// taken for a copy.
+bool MsgidStoredIn(TossContext& ctx, std::string_view key, std::uint16_t crc, std::uint16_t sum,
+                   std::uint16_t conference) {
   const std::int32_t found = ctx.mids.MidFind(crc, sum);
   if (found < 0 || found >= ctx.store.system.TextCount) return false;
   const common::TextHeader h = ctx.store.ReadHeader(static_cast<std::uint16_t>(found));
   const std::size_t receivers = std::min<std::size_t>(h.RcvCount, common::kHeaderReceivers);
+  bool inConference = false;
   for (std::size_t k = 0; k < receivers; ++k)
-    if (common::ReceiverNumber(h.Rcv[k]) == conference) return true;
-  return false;
+    inConference |= common::ReceiverNumber(h.Rcv[k]) == conference;
+  return inConference && StoredMsgidKey(ctx, h) == key;
 }
 
 // A duplicate goes to the duplicates conference when there is one, else it
@@ -491,6 +508,7 @@ MessageResult PacketReader::ReadText(PacketStream& f, ReceivedMessage& m, ReadMo
     const std::string_view k = l.substr(1);
     if (StartsWith(k, "MSGID")) {
       const std::string_view value = AfterColon(k);
+      m.msgidKey = std::string(value);
       const auto h = common::HashMsgidKey(value);
       m.midCrc = h.crc;
       m.midSum = h.sum;
@@ -728,7 +746,7 @@ MessageResult PacketReader::ReadText(PacketStream& f, ReceivedMessage& m, ReadMo
   }
   if (fromPacket && !m.skip && !m.netmail && !m.dupeToDupeConf && m.hasMsgid &&
       ctx.areas.Current() != nullptr &&
-      MsgidStoredIn(ctx, m.midCrc, m.midSum, ctx.areas.Current()->conference)) {
+      MsgidStoredIn(ctx, m.msgidKey, m.midCrc, m.midSum, ctx.areas.Current()->conference)) {
     // Stored before, by a run that was stopped before its ring reached the
     // disk: what the ring would have said. Its kludges were read, so the
     // links they made are undone, as for a copy the ring finds.

@@ -4,8 +4,11 @@
 Builds an empty store, writes N echomail messages (three areas, ~1.5 kB
 bodies, MSGID on all, REPLY on every fourth, SEEN-BY and PATH) as type 2+
 packets of 1000 messages from one link, then measures:
-  * cp of the packet bytes,
-  * toss TOSS (import) and toss SCAN of N new local texts (export),
+  * the import against `cp -r` of the same packets, the same way: both
+    as a child process, the packets warm in the page cache, neither
+    followed by sync, in alternating rounds of one run; the medians and
+    their ratio are reported,
+  * toss SCAN of N new local texts (export),
   * crashmail tossing the same packets into JAM areas, when installed.
 Peak RSS is taken from /usr/bin/time when present.
 usage: run_bench.py <toss binary> [messages ...]   (default 10000 50000)
@@ -141,35 +144,53 @@ def crashmail_time(d, src):
     return timed(["crashmail", "SETTINGS", os.path.join(c, "crashmail.prefs"), "TOSS"], c)
 
 
+ROUNDS = 3
+
+
+def median(values):
+    v = sorted(values)
+    return v[len(v) // 2]
+
+
 def run(toss, n):
-    d = tempfile.mkdtemp(prefix="toss_bench_")
+    top = tempfile.mkdtemp(prefix="toss_bench_")
     try:
-        make_store(d, min(65000, n + 1000))
-        src = os.path.join(d, "src")
+        base = os.path.join(top, "base")
+        make_store(base, min(65000, n + 1000))
+        src = os.path.join(top, "src")
         os.makedirs(src)
         size = write_packets(src, n)
-        t = time.monotonic()
-        for f in os.listdir(src):
-            shutil.copy(os.path.join(src, f), os.path.join(d, "in", f))
-        subprocess.run(["sync"])
-        cp = time.monotonic() - t
-        env = dict(os.environ, KVIX=d)
-        imp, imp_rss = timed([toss, "TOSS"], d, env)
+        cps, imps = [], []
+        for r in range(ROUNDS):
+            # cp and the import take turns, each on the same warm packets.
+            target = os.path.join(top, "copy%d" % r)
+            cps.append(timed(["cp", "-r", src, target], top)[0])
+            shutil.rmtree(target)
+            d = os.path.join(top, "store%d" % r)
+            shutil.copytree(base, d)
+            for f in os.listdir(src):
+                shutil.copy(os.path.join(src, f), os.path.join(d, "in", f))
+            env = dict(os.environ, KVIX=d)
+            imp, imp_rss = timed([toss, "TOSS"], d, env)
+            imps.append(imp)
+            if r + 1 < ROUNDS:
+                shutil.rmtree(d)
+        cp, imp = median(cps), median(imps)
         count = os.path.getsize(os.path.join(d, "dat/msghdr.dat")) // 231
         clear_imported_flags(d)
         exp, exp_rss = timed([toss, "SCAN"], d, env)
         exported = sum(os.path.getsize(os.path.join(d, "out", f)) for f in os.listdir(os.path.join(d, "out")))
         cm = crashmail_time(d, src)
-        print("%6d messages, %.1f MB of packets" % (n, size / 1e6))
-        print("  cp of the packets      %7.2f s" % cp)
-        print("  toss TOSS (import)     %7.2f s  %8.0f msgs/s  peak RSS %s kB  stored %d" %
-              (imp, n / imp, imp_rss, count))
+        print("%6d messages, %.1f MB of packets, medians of %d alternating rounds" % (n, size / 1e6, ROUNDS))
+        print("  cp -r of the packets   %7.3f s" % cp)
+        print("  toss TOSS (import)     %7.3f s  %8.0f msgs/s  peak RSS %s kB  stored %d  = %.1f x cp" %
+              (imp, n / imp, imp_rss, count, imp / cp))
         print("  toss SCAN (export)     %7.2f s  %8.0f msgs/s  peak RSS %s kB  %.1f MB written" %
               (exp, count / exp, exp_rss, exported / 1e6))
         if cm:
             print("  crashmail TOSS (JAM)   %7.2f s  %8.0f msgs/s  peak RSS %s kB" % (cm[0], n / cm[0], cm[1]))
     finally:
-        shutil.rmtree(d, ignore_errors=True)
+        shutil.rmtree(top, ignore_errors=True)
 
 
 if __name__ == "__main__":
