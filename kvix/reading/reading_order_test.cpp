@@ -15,6 +15,7 @@
 #include "kvix/reading/default_command.h"
 #include "kvix/reading/read_commands.h"
 #include "kvix/reading/session_store_test_support.h"
+#include "kvix/reading/text_access.h"
 #include "kvix/reading/tree_commands.h"
 #include "kvix/reading/tree_walk.h"
 #include "kvix/text/test_cp437.h"
@@ -202,6 +203,19 @@ TEST_F(ReadingOrderTest, ABrokenTreeIsSaidAndWalkedFromWhereTheClimbStopped) {
   EXPECT_NE(seen.find("Hoppade över två texter."), std::string::npos) << seen;
   EXPECT_EQ(board::Tables().Unread(kOpen), 0);
   EXPECT_EQ(board::CurrentUser().user.record.TextsRead, 0u) << "skipped texts are not counted as read";
+}
+
+TEST_F(ReadingOrderTest, ATextTheDisplayRefusesIsPassedOnceAndReadingGoesOn) {
+  const std::uint16_t damaged = WriteText();
+  const std::uint16_t next = WriteText();
+  common::TextHeader h = Header(damaged);
+  h.Gn += 100;  // the GIT and the header disagree: the display refuses the text
+  board::BoardTexts().PutHeader(damaged, h);
+  GoToConf(kOpen, true);
+  const std::vector<std::int32_t> shown = ReadWithReturn();
+  ASSERT_EQ(shown.size(), 2u) << "RETURN offered the refused text again";
+  EXPECT_EQ(shown.back(), next);
+  EXPECT_FALSE(TextIsRead(damaged)) << "a text never shown stays unread";
 }
 
 }  // namespace
