@@ -414,6 +414,12 @@ bool UnpackBundles(TossContext& ctx, PacketReader& reader) {
   };
   std::vector<Found> bundles;
   for (const auto& e : fs::directory_iterator(inbound, ec)) {
+    // Left by a run that was killed while unpacking; only this program
+    // names directories so, and only one run holds the store at a time.
+    if (e.path().filename().string().rfind(".unpack-", 0) == 0 && e.is_directory(ec) && !e.is_symlink(ec)) {
+      fs::remove_all(e.path(), ec);
+      continue;
+    }
     if (!e.is_regular_file(ec) || e.is_symlink(ec) || !IsBundleName(e.path().filename().string())) continue;
     bundles.push_back({e.path(), e.last_write_time(ec)});
   }

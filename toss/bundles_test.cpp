@@ -229,6 +229,7 @@ TEST(BundleTossTest, HostileBundlesWriteNothingOutsideAndReplaceNothing) {
     SetArchivers(store);
     fs::remove(fs::path("/tmp/toss_escaped_abs.pkt"));
     ASSERT_TRUE(MakeZip(store.dir / "in/0000FFFE.TU0", c.members));
+    fs::create_directories(store.dir / "in/.unpack-Ab12Cd/left");  // as a killed run leaves it
     const bool nameTaken = std::string(c.what) == "a packet name already in inbound";
     // Not a packet either: the toss keeps it as a bad one, so it stays to be compared.
     if (nameTaken) testing::WriteText(store.dir / "in/0000000a.pkt", "the mailer's own");
