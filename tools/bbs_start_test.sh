@@ -1,6 +1,7 @@
 #!/bin/sh
 # "./bbs start" builds quietly: with a stand-in operator loop, the second
-# start on a built tree prints nothing but what the loop prints; and with a
+# start on a built tree prints nothing but what the loop prints; a lock left
+# by a crash is removed before the loop starts; and with a
 # stand-in cmake on PATH, a build with work says so in one line and lets
 # only the compiler's words through, and a failed build starts nothing.
 #   bbs_start_test.sh SOURCE_DIR BUILD_DIR
@@ -29,6 +30,16 @@ fail() {
 BBS_BUILD_DIR="$build_dir" "$source_dir/bbs" start >/dev/null 2>&1
 BBS_BUILD_DIR="$build_dir" "$source_dir/bbs" start >"$work/out" 2>&1 || fail "the start failed"
 [ "$(cat "$work/out")" = "the loop runs" ] || fail "a built tree printed more than the loop"
+
+# A KVIX.LCK left by a crash (no program holds it) is gone before the loop
+# runs, and the start says so; "dirty.lck" stays for the board's repair.
+: >"$KVIX/KVIX.LCK"
+: >"$KVIX/dirty.lck"
+BBS_BUILD_DIR="$build_dir" "$source_dir/bbs" start >"$work/out" 2>&1 || fail "the start failed"
+[ -f "$KVIX/KVIX.LCK" ] && fail "the crash's KVIX.LCK was left for the loop"
+[ -f "$KVIX/dirty.lck" ] || fail "dirty.lck was removed before the repair"
+grep -qF "kvixsetup: removed KVIX.LCK" "$work/out" || fail "the removal was not said"
+rm -f "$KVIX/dirty.lck"
 
 # A stand-in cmake that prints a build's progress and then $work/said.
 fake_build="$work/build"

@@ -16,9 +16,12 @@
 #   kvix  0 "Shutdown" -> the loop ends; 2 the call is over; 3 the store was
 #         repaired -> kvix runs again at once; 4 failed login; 16 fatal error;
 #         33 store busy or broken (maintenance?) -> wait, then try again;
+#         38 KVIX.LCK is there -> "kvixsetup unlock" once (it removes a lock
+#         no live program holds: one left by a crash), then kvix again;
 #         other 32..38 need the sysop -> the loop ends.
 # After every session: "toss" when the inbound directory holds mail, and
-# "toss SCAN" when texts were written during the call.
+# "toss SCAN" when texts were written during the call. A toss refused for a
+# KVIX.LCK left by a crash gets the same one unlock and one more try.
 # The daily maintenance: with BBS_MAINT_AT=HH:MM (default: none, off) the
 # loop runs "kvixsetup maint" once a day, between calls, before the first
 # hook it starts at or after that time; "maint.last" in the system directory
@@ -150,15 +153,32 @@ texts_size() { wc -c <"$KVIX/dat/msghdr.dat" 2>/dev/null || echo 0; }
 
 has_mail() { [ -d "$1" ] && [ -n "$(ls -A "$1" 2>/dev/null)" ]; }
 
+# kvixsetup unlock, its words shown under the loop's; fails when it refused
+# (a live program holds the lock: nothing to mend here).
+unlock_store() {
+  say "KVIX.LCK was left behind: unlocking the store."
+  words=$(kvixsetup unlock "$KVIX" 2>&1)
+  status=$?
+  printf '%s\n' "$words" | sed 's/^/  /'
+  return $status
+}
+
+run_toss() {
+  toss "$@" && return 0
+  [ -f "$KVIX/KVIX.LCK" ] || return 1
+  unlock_store || return 1
+  toss "$@"
+}
+
 after_session() {
   inbound=$(store_dir dir.inbound)
   if has_mail "$inbound"; then
     say "Mail has arrived: tossing."
-    toss TOSS
+    run_toss TOSS
   fi
   if [ "$(texts_size)" != "$1" ]; then
     say "Texts were written: scanning for export."
-    toss SCAN
+    run_toss SCAN
   fi
 }
 
@@ -177,11 +197,18 @@ maint_if_due() {
   kvixsetup maint "$KVIX" || say "The maintenance run did not finish; the board goes on."
 }
 
-# Runs one session of kvix with the given options, again after a repair.
+# Runs one session of kvix with the given options, again after a repair,
+# and once more after unlocking a lock left by a crash.
 session() {
+  unlocked=0
   while :; do
     kvix "$@"
     rc=$?
+    if [ $rc -eq 38 ] && [ $unlocked -eq 0 ]; then
+      unlocked=1
+      unlock_store || return $rc
+      continue
+    fi
     [ $rc -ne 3 ] && return $rc
     say "The store was repaired; starting the board again."
   done

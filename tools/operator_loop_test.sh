@@ -27,9 +27,18 @@ STUB
   chmod +x "$bin/$1"
 }
 for p in hook kvix toss lined; do stand_in $p; done
-cat >"$bin/kvixsetup" <<'STUB'
+# kvixsetup shows the settings unrecorded; its other commands are recorded
+# and answer like the stand-ins.
+cat >"$bin/kvixsetup" <<STUB
 #!/bin/sh
-echo "dir.inbound = inbound\\"
+if [ "\$1" = show ]; then echo 'dir.inbound = inbound\\'; exit 0; fi
+echo "kvixsetup \$*" >>"$calls"
+codes="$work/kvixsetup.codes"
+[ -f "\$codes" ] || exit 0
+code=\$(head -n 1 "\$codes")
+sed -i 1d "\$codes"
+[ -f "$work/kvixsetup.\$code.do" ] && . "$work/kvixsetup.\$code.do"
+exit \${code:-0}
 STUB
 chmod +x "$bin/kvixsetup"
 export PATH="$bin:$PATH"
@@ -120,4 +129,49 @@ lined --stop -d $KVIX" ] || fail "lined not started exactly once more"
 said "  stopping on signal 15" || fail "why lined stopped is not shown"
 said "Starting the line driver again." || fail "the restart is not told"
 said "It stopped again" || fail "the end is not explained"
+
+# kvix finds a KVIX.LCK (38): the loop unlocks once and starts it again,
+# which repairs (3) and serves the call; toss, refused the same way after
+# the call, is unlocked and run again. When the unlock refuses (a live
+# program holds the lock), the board's refusal ends the loop.
+rm -f "$work"/*.do "$work"/*.codes "$KVIX"/inbound/*
+printf '0\n' >"$work/lined.codes"
+printf '21\n0\n' >"$work/hook.codes"
+echo 'printf "EXEBBS 38400 1 1954" >DADOZ.BAT' >"$work/hook.21.do"
+printf '38\n3\n2\n' >"$work/kvix.codes"
+echo 'printf x >>"$KVIX/dat/msghdr.dat"; : >"$KVIX/KVIX.LCK"' >"$work/kvix.2.do"
+printf '1\n0\n' >"$work/toss.codes"
+printf '0\n0\n' >"$work/kvixsetup.codes"
+echo 'echo "kvixsetup: removed KVIX.LCK, left by a run that was killed or crashed"; rm -f "$KVIX/KVIX.LCK"' \
+  >"$work/kvixsetup.0.do"
+run_loop
+rm -f "$KVIX/KVIX.LCK"
+[ $rc -eq 0 ] || fail "the loop did not end when the sysop ended it"
+[ "$(cat "$calls")" = "lined --status -d $KVIX
+hook 1zcJ
+kvix -p1 -b38400
+kvixsetup unlock $KVIX
+kvix -p1 -b38400
+kvix -p1 -b38400
+toss SCAN
+kvixsetup unlock $KVIX
+toss SCAN
+hook 1zcJ" ] || fail "a left-over lock was not unlocked once before the board and the tosser ran again"
+said "  kvixsetup: removed KVIX.LCK" || fail "what the unlock removed is not shown"
+
+rm -f "$work"/*.do "$work"/*.codes
+printf '0\n' >"$work/lined.codes"
+printf '21\n' >"$work/hook.codes"
+echo 'printf "EXEBBS 38400 1 1954" >DADOZ.BAT' >"$work/hook.21.do"
+printf '38\n38\n' >"$work/kvix.codes"
+printf '1\n' >"$work/kvixsetup.codes"
+echo 'echo "kvixsetup: KVIX.LCK is held by kvix (pid 4242), which still runs on this store; nothing was removed" >&2' \
+  >"$work/kvixsetup.1.do"
+run_loop
+[ "$(cat "$calls")" = "lined --status -d $KVIX
+hook 1zcJ
+kvix -p1 -b38400
+kvixsetup unlock $KVIX" ] || fail "a lock held by a live program was not left to it"
+said "  kvixsetup: KVIX.LCK is held by kvix (pid 4242)" || fail "who holds the lock is not shown"
+said "The board refused to start (code 38)." || fail "the refusal is not told"
 exit 0
