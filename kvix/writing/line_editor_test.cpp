@@ -17,6 +17,7 @@
 #include "common/user_record.h"
 #include "kvix/board/board_data.h"
 #include "kvix/board/current_user.h"
+#include "kvix/board/program_settings.h"
 #include "kvix/parser/key_wait.h"
 #include "kvix/reading/session_store_test_support.h"
 #include "kvix/writing/compose_text.h"
@@ -178,6 +179,20 @@ TEST_F(LineEditorTest, DirListsThePickDirectory) {
   EXPECT_NE(seen.find("sub           <DIR>"), std::string::npos) << seen;
   EXPECT_EQ(seen.find("link"), std::string::npos) << seen;
   EXPECT_NE(seen.find("2 file(s) found."), std::string::npos) << seen;
+}
+
+// "!plocka" reads a file of the pick directory into the text; from the line
+// a name outside it is refused.
+TEST_F(LineEditorTest, PlockaReadsAFileOfThePickDirectoryOnly) {
+  board::CurrentUser().user.record.Level = 10;
+  board::Program().linePort = 1;
+  fs::create_directories(dir_ / "files");
+  std::ofstream(dir_ / "files/in.txt", std::ios::binary) << "fran fil\r\nrad tva\r\n";
+  std::ofstream(dir_ / "secret.txt") << "hemligt\r\n";
+  EXPECT_EQ(Compose("!plocka in.txt\r!spara\r"), "fran fil\rrad tva\r");
+  EXPECT_EQ(Compose("a\r!plocka ../secret.txt\r!spara\r"), "a\r");
+  EXPECT_NE(Seen().find("Kunde inte öppna ../secret.txt"_cp437), std::string::npos) << Seen();
+  board::Program().linePort = 0;
 }
 
 // "!citera" without argument quotes the commented text; the FidoNet control
