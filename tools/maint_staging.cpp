@@ -70,6 +70,15 @@ void StagedFile::Flush() {
 
 bool StagedFile::Finish() {
   Flush();
+  // The new file gets the old one's permissions: the sysop may have kept
+  // one of them (the users' password hashes, say) from other eyes.
+  const fs::path replaced = path_.parent_path().parent_path() / path_.filename();
+  std::error_code ec;
+  const fs::file_status old = fs::status(replaced, ec);
+  if (!ec && fs::exists(old)) {
+    fs::permissions(path_, old.permissions(), fs::perm_options::replace, ec);
+    if (ec) failed_ = true;
+  }
   const bool synced = !failed_ && file_.Sync();
   return file_.Close() && synced;
 }

@@ -15,6 +15,7 @@
 //     place again (FinishStaged) is therefore always right and always ends
 //     with the new store.
 //  3. A "dat/maint.tmp/" left by a killed run is never used: it is removed.
+//  4. A new file has the permissions of the file it replaces.
 #pragma once
 
 #include <cstddef>
