@@ -119,8 +119,12 @@ TEST_F(MaintRunTest, KeepsWhatUsersSawExceptWhatTheLifetimesLetGo) {
   const Scenario sc = BuildScenario(dir_, Now());
   const StoreView before = ReadStoreView(dir_);
   ASSERT_EQ(RunKvixsetup({"check", dir_.string()}), 0);
+  // A sysop who keeps the password hashes from other eyes keeps them so.
+  const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions(dir_ / "dat/users.dat", ownerOnly);
 
   ASSERT_EQ(RunKvixsetup({"maint", dir_.string()}), 0);
+  EXPECT_EQ(fs::status(dir_ / "dat/users.dat").permissions(), ownerOnly);
 
   EXPECT_EQ(RunKvixsetup({"check", dir_.string()}), 0);
   const StoreView after = ReadStoreView(dir_);
