@@ -11,6 +11,7 @@
 #include "kvix/board/current_user.h"
 #include "kvix/board/program_settings.h"
 #include "kvix/board/quit.h"
+#include "kvix/external/console_echo.h"
 #include "kvix/parser/key_wait.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/terminal/terminal_type.h"
@@ -118,7 +119,13 @@ class LinePeer final : public platform::TerminalPeer {
   }
   void ShowOutput(std::string_view bytes) override {
     board::BoardLine().WriteBlock(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    const std::string plain = echo_.Plain(bytes);
+    term::ProcessOutput().EchoOnConsole(
+        std::span(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()));
   }
+
+ private:
+  ConsoleEcho echo_;
 };
 
 }  // namespace

@@ -115,6 +115,8 @@ class Output {
   [[gnu::format(printf, 2, 3)]] void SendCsi(const char* format, ...);
   [[gnu::format(printf, 2, 3)]] void SendRaw(const char* format, ...);
   void SendRawBytes(std::span<const std::uint8_t> bytes);
+  // To the console alone, as they are: what another program shows the caller.
+  void EchoOnConsole(std::span<const std::uint8_t> bytes) { Echo(bytes); }
 
   // Colours.
   void SetColour(int slot);
