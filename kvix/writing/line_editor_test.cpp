@@ -104,6 +104,8 @@ TEST_F(LineEditorTest, TypedLinesBecomeTheBody) {
       {"!ändra 2 edits line 2", "a\rb\rc\r" + std::string("!ändra 2\r"_cp437) + "X\r!spara\r", "a\rbX\rc\r"},
       {"an unknown command stays out of the text", "a\r!xyzzy\r!spara\r", "a\r"},
       {"!börja om empties the text", "a\rb\rc\r" + std::string("!börja\r"_cp437) + "jd\r!spara\r", "d\r"},
+      {"!dumpa takes raw lines until Ctrl-Z", "a\r!dumpa\rrad 1\rrad\t2\r" + kCtrlZ + "!spara\r",
+       "a\rrad 1\rrad     2\r"},
       {"a line passing for an origin line is defused", " * Origin: fake (1:2/3)\r!spara\r",
        " # Origin: fake (1:2/3)\r"},
   };
@@ -139,8 +141,9 @@ TEST_F(LineEditorTest, TheOperatorMayWriteAnOriginLineAndTheEditorsMessagesAreSh
   board::CurrentUser().user.record.Level = 10;
   EXPECT_EQ(Compose(" * Origin: real (1:2/3)\r!spara\r"), " * Origin: real (1:2/3)\r");
   ClearSeen();
-  EXPECT_EQ(Compose("1\r2\r3\r4\r!radera 2-3\r!xyzzy\r!spara\r"), "1\r4\r");
+  EXPECT_EQ(Compose("1\r2\r3\r4\r!radera 2-3\r!xyzzy\r!?\r!spara\r"), "1\r4\r");
   const std::string seen = Seen();
+  EXPECT_NE(seen.find("!Plocka (fil)"), std::string::npos) << "the operator's commands are listed: " << seen;
   EXPECT_NE(seen.find("Rad 2-3 raderad."), std::string::npos) << seen;
   EXPECT_NE(seen.find("Felaktigt kommando."), std::string::npos) << seen;
   EXPECT_NE(seen.find("Text 2 sparad."), std::string::npos) << seen;
