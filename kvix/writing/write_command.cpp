@@ -8,6 +8,7 @@
 #include "common/conference_record.h"
 #include "common/conference_store.h"
 #include "common/user_record.h"
+#include "kvix/board/anonymous_name.h"
 #include "kvix/board/board_data.h"
 #include "kvix/board/board_store.h"
 #include "kvix/board/current_user.h"
@@ -126,11 +127,19 @@ bool Reply(Composition& c, std::uint16_t code) {
   return true;
 }
 
-// An anonymous conference as the first receiver: the text would go out
-// under the session's anonymous name, which this session has not set.
-void WarnIfNotAnonymous(const Composition& c) {
+// An anonymous conference as the first receiver: the text goes out under
+// the session's anonymous name, or, without one, under the writer's own
+// after a warning.
+void ApplyAnonymity(Composition& c) {
   const auto conf = Conference(common::ReceiverNumber(c.receivers.front()));
   if (!conf || conf->ConfType != common::kConfAnonymous) return;
+  const std::string& anonymous = board::AnonymousName();
+  if (!anonymous.empty()) {
+    c.header.Author = 0;
+    c.header.TextFlags |= common::kTextAnonymous;
+    c.header.AuthorName = anonymous;
+    return;
+  }
   term::SetColour(term::kSlotWarning);
   term::OutPrintf("%s", "OBS! Du är inte anonym.\n"_cp437);
   term::SetColour(term::kSlotNormal);
@@ -160,7 +169,7 @@ void WriteCommand(std::uint16_t code) {
     term::OutPrintf("VARNING! Texten har inga mottagare.\n");
     term::SetColour(term::kSlotNormal);
   } else {
-    WarnIfNotAnonymous(c);
+    ApplyAnonymity(c);
   }
   ComposeText(c);
 }
