@@ -1,7 +1,6 @@
 // kvix/writing/compose_text.cpp: subject, editor, save.
 #include "kvix/writing/compose_text.h"
 
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,13 +13,13 @@
 #include "kvix/board/board_store.h"
 #include "kvix/board/current_user.h"
 #include "kvix/board/program_settings.h"
-#include "kvix/parser/key_wait.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/text/display_name.h"
 #include "kvix/writing/external_editor.h"
 #include "kvix/writing/line_editor.h"
 #include "kvix/writing/quotation.h"
 #include "kvix/writing/receiver_steps.h"
+#include "kvix/writing/session_clock.h"
 #include "kvix/writing/subject_prompt.h"
 #include "kvix/writing/text_viewing.h"
 #include "platform/console/cp437_literal.h"
@@ -35,11 +34,6 @@ namespace term = terminal;
 
 constexpr std::uint8_t kOperatorLevel = 10;
 constexpr std::size_t kOriginGuardLength = 11;
-
-std::uint32_t Now() {
-  if (parser::KeyDevices* d = parser::ProcessKeyWait().Devices()) return d->Now();
-  return static_cast<std::uint32_t>(std::time(nullptr));
-}
 
 const common::UserRecord& Me() { return board::CurrentUser().user.record; }
 bool HasFlag(common::UserFlag f) { return common::HasUserFlag(Me(), f); }
@@ -200,7 +194,7 @@ void ComposeText(Composition& c) {
     return;
   }
   c.workDir = work->Path();
-  c.header.Written = Now();
+  c.header.Written = SessionNow();
   ComposeIn(c);
   BuildWriterInTable(true);
   term::SetColour(term::kSlotNormal);

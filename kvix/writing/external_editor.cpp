@@ -2,7 +2,6 @@
 // its run, the text read back, and the prompt after it.
 #include "kvix/writing/external_editor.h"
 
-#include <ctime>
 #include <string>
 
 #include "common/user_record.h"
@@ -15,6 +14,7 @@
 #include "kvix/parser/key_wait.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/writing/receiver_steps.h"
+#include "kvix/writing/session_clock.h"
 #include "kvix/writing/subject_prompt.h"
 #include "kvix/writing/text_viewing.h"
 #include "platform/console/cp437_literal.h"
@@ -32,14 +32,9 @@ constexpr std::size_t kEditorFileLimit = 1u << 20;  // what is read of "MSGTMP" 
 
 const common::UserRecord& Me() { return board::CurrentUser().user.record; }
 
-std::uint32_t Now() {
-  if (parser::KeyDevices* d = parser::ProcessKeyWait().Devices()) return d->Now();
-  return static_cast<std::uint32_t>(std::time(nullptr));
-}
-
 bool TooLittleTime() {
   const std::uint32_t end = board::Program().sessionEnd;
-  return end != 0 && end <= Now() + kEditorTimeNeeded;
+  return end != 0 && end <= SessionNow() + kEditorTimeNeeded;
 }
 
 std::string SystemLog() {
