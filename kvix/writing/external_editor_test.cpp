@@ -7,6 +7,13 @@
 #include <numeric>
 #include <string>
 
+#include "common/user_record.h"
+#include "kvix/board/board_data.h"
+#include "kvix/board/current_user.h"
+#include "kvix/board/program_settings.h"
+#include "kvix/reading/session_store_test_support.h"
+#include "kvix/terminal/process_output.h"
+#include "kvix/writing/compose_text.h"
 #include "platform/console/cp437_literal.h"
 
 namespace kvix::writing {
@@ -50,6 +57,31 @@ TEST(ExternalEditorResultTest, BytesGoThroughTheInputTable) {
   t[0xE4] = static_cast<std::uint8_t>("ä"_cp437[0]);  // the Latin-1 byte of the letter
   t[0xFF] = 0;                                        // not accepted: dropped
   EXPECT_EQ(BodyFromEditor("h\xE4j\xFF\r", t).body, std::string("häj"_cp437));
+}
+
+// Too little session time left for an editor program: it is not started,
+// and nothing is stored.
+class ExternalEditorTimeTest : public reading::testing::SessionStoreTest {};
+
+TEST_F(ExternalEditorTimeTest, TwentySecondsLeftStartNoEditor) {
+  MakeConference(513, "Allmänt"_cp437, common::kRightsOpen, 1);
+  LogIn(kUser);
+  common::UserRecord& me = board::CurrentUser().user.record;
+  me.UserFlags |= reading::testing::FlagBit(common::UserFlag::kFullScreenEditor);
+  me.UserFlags &= ~reading::testing::FlagBit(common::UserFlag::kLineEditor);
+  terminal::ProcessOutput().SetTerminal({1, 24, terminal::kCharsetIbm, 0, 0});  // ANSI
+  board::Program().linePort = 1;
+  board::Program().sessionEnd = keys_.now + 20;
+  keys_.Type("Test\r");
+  Composition c;
+  c.header.Author = kUser;
+  c.receivers = {513};
+  ComposeText(c);
+  board::Program().linePort = 0;
+  board::Program().sessionEnd = 0;
+  terminal::ProcessOutput().SetTerminal({});
+  EXPECT_NE(Seen().find("Systemtiden snart slut."), std::string::npos) << Seen();
+  EXPECT_EQ(board::Board().system.record.TextCount, 0);
 }
 
 }  // namespace
