@@ -26,6 +26,7 @@ constexpr std::size_t kAuthorLength = 35;
 constexpr std::size_t kSubjectLength = 71;
 constexpr std::size_t kDateLength = 8;
 constexpr std::uint32_t kHeaderBytes = 231;
+constexpr unsigned kKeyCheckEvery = 5;
 
 const char* OrNone(const std::string& value, const char* none) { return value.empty() ? none : value.c_str(); }
 
@@ -73,12 +74,13 @@ void AskTimeLimit(SearchCriteria& c) {
 // A key typed during the search stops it; the key itself is used up. The
 // end of the user's time stops it too, and the next wait for a key ends the
 // session as at any prompt.
-bool CallerInterrupts() {
+bool CallerInterrupts(unsigned& keyChecks) {
   terminal::OutputState& out = terminal::ProcessOutput().State();
   if (out.carrierLost || out.outputAborted) return true;
   const std::uint32_t end = board::Program().sessionEnd;
   if (end != 0 && platform::NowSeconds() >= end) return true;
-  if (parser::KeyWaiting() == 0) return false;
+  // Asking the line costs a message to its driver: every fifth progress line.
+  if (++keyChecks % kKeyCheckEvery != 0 || parser::KeyWaiting() == 0) return false;
   parser::GetKey();
   return true;
 }
@@ -86,9 +88,9 @@ bool CallerInterrupts() {
 void ShowProgress(const SearchTotals& t, std::uint32_t textCount, std::uint32_t started) {
   const std::uint32_t elapsed = std::max<std::uint32_t>(1, platform::NowSeconds() - started);
   const std::uint32_t rate = std::max<std::uint32_t>(1, t.visited / elapsed);
-  terminal::OutPrintf("%5u av %u texter genomsökta, %u träff(ar), beräknad tid kvar: "_cp437, t.visited, textCount,
-                      t.hits);
-  terminal::OutPrintf("%4u sek\r", (textCount - std::min(t.visited, textCount)) / rate);
+  // One write per line: the line is sent as it is formatted.
+  terminal::OutPrintf("%5u av %u texter genomsökta, %u träff(ar), beräknad tid kvar: %4u sek\r"_cp437, t.visited,
+                      textCount, t.hits, (textCount - std::min(t.visited, textCount)) / rate);
 }
 
 }  // namespace
@@ -109,8 +111,9 @@ void RunTextSearch(const SearchCriteria& criteria) {
     r.searched.Add(index);
     return r.searched.Left() < kSearchedQueueSize;
   };
-  callbacks.progress = [textCount, started](const SearchTotals& t) {
-    if (CallerInterrupts()) return false;
+  unsigned keyChecks = 0;
+  callbacks.progress = [textCount, started, &keyChecks](const SearchTotals& t) {
+    if (CallerInterrupts(keyChecks)) return false;
     ShowProgress(t, textCount, started);
     return true;
   };

@@ -6,8 +6,9 @@
 //  1. The searched queue is emptied when a search starts and then holds the
 //     hits in index order, at most kSearchedQueueSize of them; an
 //     interrupted search keeps the hits found so far.
-//  2. A key from the caller, a lost carrier or the end of the user's time
-//     stops the search within the next kProgressEvery texts.
+//  2. A lost carrier or the end of the user's time stops the search within
+//     the next kProgressEvery texts, a key from the caller within five times
+//     that (a few milliseconds).
 //  3. The criteria live for the session: the screen shows them again at the
 //     next "textsök".
 #pragma once

@@ -163,14 +163,14 @@ TEST_F(TextSearchTest, TheCommandFillsTheSearchedQueueAndEmptiesTheOtherReadingQ
 }
 
 TEST_F(TextSearchTest, AKeyStopsTheSearchAndKeepsTheHitsFoundSoFar) {
-  keys_.Type("x");  // waiting before the first progress line
+  keys_.Type("x");  // waiting from the start; the line is asked at every fifth progress line
   SearchCriteria c;
   c.text = "avbrott";
   ClearSeen();
   RunTextSearch(c);
   const auto queue = board::Reading().searched.Waiting();
   EXPECT_EQ(std::vector<std::uint16_t>(queue.begin(), queue.end()), std::vector<std::uint16_t>{kEarly});
-  EXPECT_TRUE(Shows(Seen(), " 100 av 3000 texter genomsökta, 1 träff(ar)  \r"_cp437)) << Seen();
+  EXPECT_TRUE(Shows(Seen(), " 500 av 3000 texter genomsökta, 1 träff(ar)  \r"_cp437)) << Seen();
   EXPECT_TRUE(keys_.keys.empty());  // the key was used up
 }
 
