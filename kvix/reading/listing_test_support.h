@@ -74,6 +74,8 @@ class ListingTest : public SessionStoreTest {
   }
 
   // Runs `handler` with the command line's argument; returns what it showed.
+  // Script every key the command will ask for, the last RETURN included: a
+  // dialogue that asks again after the keys ran out waits for ever.
   std::string Run(void (*handler)(std::uint16_t), std::uint16_t arg, std::string_view argument,
                   std::string_view keys = "") {
     board::Program().argBuffer = std::string(argument);
