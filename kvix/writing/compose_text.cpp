@@ -133,6 +133,15 @@ bool Save(Composition& c) {
   return true;
 }
 
+// The work directory of the text being written. Held here rather than on
+// the stack: a session that ends while the text is written (the line
+// dropped, the time ran out) leaves through the standard exit, which runs
+// this destructor but unwinds no stack.
+std::optional<platform::PrivateDirectory>& WorkDirectory() {
+  static std::optional<platform::PrivateDirectory> work;
+  return work;
+}
+
 // Refused by the store: back to the editor with the text, typing going on
 // at a fresh line behind it.
 void ReopenForEditing(EditorState& ed) {
@@ -186,8 +195,10 @@ void ComposeText(Composition& c) {
   term::Output& output = term::ProcessOutput();
   output.SetAbortKeys(false);
   output.State().outputAborted = false;
-  std::optional<platform::PrivateDirectory> work =
-      platform::PrivateDirectory::Create(std::filesystem::temp_directory_path(), "kvix-text-");
+  std::optional<platform::PrivateDirectory>& work = WorkDirectory();
+  work.reset();
+  if (auto made = platform::PrivateDirectory::Create(std::filesystem::temp_directory_path(), "kvix-text-"))
+    work.emplace(std::move(*made));
   if (!work) {
     term::OutErrPrintf("%%%%%% Can not create a work directory for the text.\n");
     output.SetAbortKeys(true);
@@ -200,6 +211,7 @@ void ComposeText(Composition& c) {
   term::SetColour(term::kSlotNormal);
   output.SetAbortKeys(true);
   c.workDir.clear();
+  work.reset();
 }
 
 }  // namespace kvix::writing
