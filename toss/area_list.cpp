@@ -1,4 +1,5 @@
-// toss/area_list.cpp
+// toss/area_list.cpp: building "dat/arealist.dat" from the conferences and
+// "dat/passthru.dat", reading it, and finding an area by its tag.
 #include "toss/area_list.h"
 
 #include <algorithm>

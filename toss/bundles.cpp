@@ -155,7 +155,11 @@ bool UnpackOne(TossContext& ctx, const fs::path& bundle, const common::FidoArchi
             static_cast<unsigned long long>(kMaxMembers), static_cast<unsigned long long>(kMaxUnpackedBytes));
     return false;
   }
-  if (r.end != platform::BoundedEnd::kExited) return false;
+  if (r.end != platform::BoundedEnd::kExited) {
+    TossLog("%%%%%% Archiver did not end normally (not run, or a member beyond %llu bytes).\r\n",
+            static_cast<unsigned long long>(kMaxMemberBytes));
+    return false;
+  }
   // Packets it did unpack are tossed also when it reports a fault (members
   // it refused, a damaged archive): the tosser checks each packet, and the
   // bundle is kept for the sysop all the same.

@@ -1,4 +1,5 @@
-// toss/conversion.cpp
+// toss/conversion.cpp: the character-set tables of the tosser, inbound
+// (SetConversion's modes) and outbound ("outtab.dat"), and applying them.
 #include "toss/conversion.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
-// toss/echo_export.cpp
+// toss/echo_export.cpp: the scan of the echo conferences and the making of
+// an echomail message from a stored text; see echo_export.h.
 #include "toss/echo_export.h"
 
 #include <cstdio>

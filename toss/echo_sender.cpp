@@ -1,4 +1,5 @@
-// toss/echo_sender.cpp
+// toss/echo_sender.cpp: sending one echomail message to the area's links
+// with its SEEN-BY and PATH lines rebuilt; see echo_sender.h.
 #include "toss/echo_sender.h"
 
 #include "toss/packet_header.h"

@@ -1,4 +1,5 @@
-// toss/message_date.cpp
+// toss/message_date.cpp: reading the three date forms of a packed message
+// and writing the FTS-0001 one; see message_date.h.
 #include "toss/message_date.h"
 
 #include <array>

@@ -1,4 +1,5 @@
-// toss/packet_header.cpp
+// toss/packet_header.cpp: the 58-byte packet header read (the three
+// flavours, links and own addresses, fakenets) and written.
 #include "toss/packet_header.h"
 
 #include "platform/file/byte_order.h"

@@ -1,4 +1,5 @@
-// toss/packet_stream.cpp
+// toss/packet_stream.cpp: the buffered forward reader over a packet; see
+// packet_stream.h for what holds between calls.
 #include "toss/packet_stream.h"
 
 #include <algorithm>

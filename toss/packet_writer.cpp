@@ -1,4 +1,5 @@
-// toss/packet_writer.cpp
+// toss/packet_writer.cpp: the run's outbound packets, their cache of open
+// files and their terminators; see packet_writer.h.
 #include "toss/packet_writer.h"
 
 #include <algorithm>

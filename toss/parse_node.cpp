@@ -1,4 +1,5 @@
-// toss/parse_node.cpp
+// toss/parse_node.cpp: the FidoNet address parser that updates only the
+// parts a text names.
 #include "toss/parse_node.h"
 
 #include <string>

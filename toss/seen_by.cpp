@@ -1,4 +1,5 @@
-// toss/seen_by.cpp
+// toss/seen_by.cpp: writing SEEN-BY and PATH lines of 2-D addresses within
+// their width; see seen_by.h.
 #include "toss/seen_by.h"
 
 #include <algorithm>

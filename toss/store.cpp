@@ -1,4 +1,5 @@
-// toss/store.cpp
+// toss/store.cpp: the tosser's reads and appends of the text store, held
+// back in blocks and written in the order store.h states.
 #include "toss/store.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// toss/toss_config.cpp
+// toss/toss_config.cpp: reading "dat/fido.dat" and "ALIAS.CFG", and
+// writing the run's MSGIDs back; see toss_config.h.
 #include "toss/toss_config.h"
 
 #include <cstdio>

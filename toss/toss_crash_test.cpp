@@ -457,10 +457,12 @@ std::string NotExactlyOnce(const fs::path& dir, int& extraCopies) {
 class TossCrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // One directory per test: ctest runs the tests side by side.
+    // One directory per test: ctest runs the tests side by side. Kept short
+    // (the start of the test's name tells them apart), as the board takes a
+    // system directory of at most 80 characters.
     root_ = fs::temp_directory_path() /
-            (std::string("toss_crash_test_") +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            (std::string("toss_crash_") +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 24));
     fs::remove_all(root_);
     fs::create_directories(root_);
     MakeStore(root_ / "base");

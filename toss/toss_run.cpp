@@ -1,4 +1,6 @@
-// toss/toss_run.cpp
+// toss/toss_run.cpp: the run's frame (checks, lock, command, link pass,
+// statistics, exit handler) and the order of the passes of each command;
+// see toss_run.h.
 #include "toss/toss_run.h"
 
 #include <chrono>
