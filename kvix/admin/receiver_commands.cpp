@@ -2,6 +2,7 @@
 // the command line, the question before a deletion, and writing back.
 #include "kvix/admin/receiver_commands.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,17 @@
 #include "kvix/board/program_settings.h"
 #include "kvix/parser/argument_objects.h"
 #include "kvix/parser/dialogues.h"
+#include "kvix/terminal/process_output.h"
 #include "kvix/text/text_trim.h"
 
 namespace kvix::admin {
 namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool AllDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), IsDigit);
+}
 
 bool IsExpert() {
   return common::HasUserFlag(board::CurrentUser().user.record, common::UserFlag::kExpert);
@@ -34,10 +42,14 @@ void ReceiverCommand(std::uint16_t arg) {
   edit.operation = operation;
   if (comma != std::string::npos) edit.receiverText = std::string(text::TrimmedView(std::string_view(line).substr(comma + 1)));
   const bool receiverOnly = comma == std::string::npos && operation != ReceiverOperation::kDelete &&
-                            !textPart.empty() && !(textPart.front() >= '0' && textPart.front() <= '9');
+                            !textPart.empty() && !IsDigit(textPart.front());
   // Only a receiver was given: the current text is meant. A deletion reads
   // its whole argument as the text, so a word never deletes the wrong one.
   if (receiverOnly) edit.receiverText = textPart;
+  if (!receiverOnly && !textPart.empty() && IsDigit(textPart.front()) && !AllDigits(textPart)) {
+    terminal::OutErrPrintf("%s", "Ogiltigt textnummer.\n");
+    return;
+  }
   const int found = parser::ReadTextNumber(false, receiverOnly ? std::string() : textPart);
   if (found < 0) return;
   const auto index = static_cast<std::uint16_t>(found);

@@ -120,6 +120,15 @@ TEST_F(ReceiverTest, AMovedTextIsInItsNewConferenceOnlyAlsoWhenItWasThereAlready
   EXPECT_TRUE(CheckedStore().empty());
 }
 
+TEST_F(ReceiverTest, ABadTextNumberChangesNothing) {
+  const std::uint16_t text = WriteText(kUser, {kAllmant});
+  LogInAs(kUser, 5, {kAllmant});
+  EXPECT_TRUE(Shows(Do(ReceiverOperation::kAdd, Number(text) + "x, Datorer"), "Ogiltigt textnummer."));
+  EXPECT_TRUE(Shows(Do(ReceiverOperation::kDelete, "99", "j"), "Texten finns inte."));
+  EXPECT_FALSE(Holds(ListOf(kDatorer), text));
+  EXPECT_TRUE(Holds(ListOf(kAllmant), text));
+}
+
 TEST_F(ReceiverTest, AnAnonymousTextKeepsItsReceivers) {
   const std::uint16_t text = WriteText(kUser, {kAllmant});
   common::TextHeader h;
