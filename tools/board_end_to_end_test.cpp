@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "kvix/parser/telnet_caller.h"
+#include "platform/file/lock_holder.h"
 #include "platform/line/descriptor.h"
 #include "platform/line/socket.h"
 #include "platform/process/run_program.h"
@@ -375,6 +376,84 @@ TEST(BoardEndToEndTest, ALineDriverThatStopsIsStartedOnceMore) {
   EXPECT_NE(screen.find("stopping on signal 15"), std::string::npos) << screen;
   EXPECT_NE(screen.find("It stopped again before a call was served"), std::string::npos) << screen;
   EXPECT_NE(lined("--status"), 0);
+}
+
+// A crash must not keep the board down: kvix is SIGKILLed in the middle of
+// a call, just after it saved a text, as a power cut or the kernel's
+// out-of-memory killer would end it. The next caller gets in all the same:
+// the loop unlocks the dead run's KVIX.LCK, the board repairs the store and
+// starts again, and nobody touches a file. A second kvix started beside a
+// live one is still refused, and so is the unlock.
+TEST(BoardEndToEndTest, AKilledBoardLetsTheNextCallerInAfterItsRepair) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  Board board;
+  ASSERT_TRUE(board.Ready());
+  ASSERT_TRUE(board.Start());
+  ASSERT_TRUE(board.ScreenHas(kHookWaiting)) << board.Screen();
+  board.Keys({"F1"});
+  for (const ConsoleStep& step : kFirstAtConsole) {
+    ASSERT_TRUE(board.Asks(step.prompt)) << step.prompt << "\n" << board.Screen();
+    if (!step.keys.empty()) board.Keys(step.keys);
+  }
+  board.Keys({"sluta", "Enter"});
+  ASSERT_TRUE(board.BackAtHook()) << board.Screen();
+
+  const fs::path lock = board.Store() / "KVIX.LCK";
+  {
+    TelnetCaller caller(board.Port());
+    ASSERT_TRUE(caller.Connected());
+    ASSERT_TRUE(Converse(caller, kLogin));
+    const Step write[] = {{"", "inl{gg allm{nt\r"}, {"rende: ", "Innan kraschen\r"},
+                          {"1:", "En rad.\r"},       {"2:", "!spara\r"},
+                          {"sparad.", ""}};
+    ASSERT_TRUE(Converse(caller, write));
+    ASSERT_TRUE(fs::exists(board.Store() / "dirty.lck"));
+    const std::optional<platform::LockHolder> kvix = platform::FindLockHolder(lock);
+    ASSERT_TRUE(kvix);
+    EXPECT_EQ(kvix->program, "kvix");
+    ASSERT_EQ(platform::RunProgram({"kill", {"-KILL", std::to_string(kvix->pid)}}), 0);
+    caller.Hangup();
+  }
+  ASSERT_TRUE(board.BackAtHook()) << board.Screen();
+
+  {  // The first call after the crash finds the store half-written: the
+     // board repairs it and asks the caller to call back.
+    TelnetCaller caller(board.Port());
+    ASSERT_TRUE(caller.Connected());
+    const Step repaired[] = {{"System files may be corrupt, calling fixGit()", ""},
+                             {"Bye bye, please call back again later.", ""}};
+    ASSERT_TRUE(Converse(caller, repaired));
+    EXPECT_TRUE(caller.WaitClosed()) << caller.Unconsumed();
+  }
+  ASSERT_TRUE(board.BackAtHook()) << board.Screen();
+  TelnetCaller next(board.Port());
+  ASSERT_TRUE(next.Connected());
+  // The sysop is told of the repair at login.
+  const Step loginAfterRepair[] = {{"Anv{ndarnamn: ", "Zez Azod\r"},
+                                   {"L|senord    : ", "hemlig\r"},
+                                   {"fixGit() has been performed, please inform MasterSysop.", ""},
+                                   {"<RETURN>", "\r"},
+                                   {"Det finns en text i m", ""},  // the text saved before the kill
+                                   {"sta text - ", ""}};
+  ASSERT_TRUE(Converse(next, loginAfterRepair));
+  EXPECT_FALSE(fs::exists(board.Store() / "dirty.lck"));
+
+  // While this call runs: a second board and an unlock are both refused.
+  const fs::path out = board.Store() / "second.out";
+  const std::string second = "KVIX='" + board.Store().string() + "' '" + Binary("kvix").string() +
+                             "' </dev/null >'" + out.string() + "' 2>&1";
+  EXPECT_EQ(platform::RunProgram({"sh", {"-c", second}}), 38) << ReadWhole(out);
+  EXPECT_NE(ReadWhole(out).find("KVIX: not a multiuser system."), std::string::npos) << ReadWhole(out);
+  const std::string unlock = "'" + Binary("kvixsetup").string() + "' unlock '" + board.Store().string() +
+                             "' >'" + out.string() + "' 2>&1";
+  EXPECT_EQ(platform::RunProgram({"sh", {"-c", unlock}}), 1);
+  EXPECT_NE(ReadWhole(out).find("KVIX.LCK is held by kvix (pid"), std::string::npos) << ReadWhole(out);
+  EXPECT_TRUE(fs::exists(lock));
+
+  ASSERT_TRUE(Converse(next, kLogout));
+  EXPECT_TRUE(next.WaitClosed()) << next.Unconsumed();
+  ASSERT_TRUE(board.BackAtHook()) << board.Screen();
+  EXPECT_EQ(platform::RunProgram({Binary("kvixsetup").string(), {"check", board.Store().string()}}), 0);
 }
 
 }  // namespace
