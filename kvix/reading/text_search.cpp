@@ -8,6 +8,7 @@
 #include "kvix/board/board_data.h"
 #include "kvix/board/program_settings.h"
 #include "kvix/board/reading_state.h"
+#include "kvix/board/session_start.h"
 #include "kvix/parser/ask_reply.h"
 #include "kvix/parser/key_wait.h"
 #include "kvix/parser/line_editor.h"
@@ -97,6 +98,12 @@ void ShowProgress(const SearchTotals& t, std::uint32_t textCount, std::uint32_t 
 
 SearchCriteria& SessionSearchCriteria() {
   static SearchCriteria criteria;
+  // A new session (another start time) begins with no criteria.
+  static std::uint32_t session = 0;
+  if (session != board::SessionStartTime()) {
+    criteria = SearchCriteria{};
+    session = board::SessionStartTime();
+  }
   return criteria;
 }
 

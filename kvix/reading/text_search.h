@@ -28,7 +28,7 @@ void RunTextSearch(const SearchCriteria& criteria);
 void TextSearch();
 void TextSearchCommand(std::uint16_t arg);
 
-// The session's criteria (cleared at login by the session's reset).
+// The session's criteria; a session that began later starts with none.
 SearchCriteria& SessionSearchCriteria();
 
 }  // namespace kvix::reading

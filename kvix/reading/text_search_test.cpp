@@ -9,6 +9,7 @@
 
 #include <set>
 
+#include "kvix/board/session_start.h"
 #include "kvix/reading/listing_test_support.h"
 #include "kvix/reading/search_date.h"
 #include "kvix/reading/text_search_scan.h"
@@ -57,6 +58,7 @@ class TextSearchTest : public testing::ListingTest {
     MakeConference(kHemligt, "Hemligt", common::kRightsClosed, 1);
     FillStore();
     LogInAs(kUser, 5, {kAllmant});
+    SessionSearchCriteria() = SearchCriteria{};  // nothing of an earlier test's session
   }
 
   static std::uint32_t Noon(SearchDay day) { return *StartOfDay(day) + 12 * 3600; }
@@ -160,6 +162,15 @@ TEST_F(TextSearchTest, TheCommandFillsTheSearchedQueueAndEmptiesTheOtherReadingQ
   EXPECT_TRUE(board::Reading().selected.Empty());
   EXPECT_TRUE(board::Reading().commentStack.empty());
   EXPECT_TRUE(Shows(Run(TextSearchCommand, 0, "", "5\r6\r\r\r"), "Sätt söktext innan du påbörjar sökning."_cp437));
+}
+
+TEST_F(TextSearchTest, TheCriteriaLastTheSessionOnly) {
+  board::SessionStartTime() = 1000;
+  SessionSearchCriteria().text = "vattenkraft";
+  EXPECT_EQ(SessionSearchCriteria().text, "vattenkraft");
+  board::SessionStartTime() = 2000;  // the next caller
+  EXPECT_EQ(SessionSearchCriteria().text, "");
+  board::SessionStartTime() = 0;
 }
 
 TEST_F(TextSearchTest, AKeyStopsTheSearchAndKeepsTheHitsFoundSoFar) {
