@@ -50,8 +50,17 @@ std::vector<std::string> ProblemsOtherThanDeletedNames(const fs::path& dir) {
 
 // The reasons no maintenance may start on the store now.
 std::optional<std::string> StartRefusal(const fs::path& dir) {
-  if (platform::Exists(dir / common::kProgramLockFile))
-    return "the board or the tosser is running (KVIX.LCK is present); nothing was written";
+  if (platform::Exists(dir / common::kProgramLockFile)) {
+    // Whether a live program holds it or a killed one left it, the store
+    // may be half changed: only its holder or the board's repair knows.
+    platform::HeldFileLock::Outcome outcome{};
+    const bool held =
+        !platform::HeldFileLock::TakeExisting(dir / common::kProgramLockFile, outcome) &&
+        outcome == platform::HeldFileLock::Outcome::kHeldElsewhere;
+    if (held) return "the board or the tosser is running (KVIX.LCK is held); nothing was written";
+    return "KVIX.LCK was left by a run that was killed: start the board once, or remove it with kvixsetup "
+           "unlock; nothing was written";
+  }
   if (platform::Exists(dir / common::kDirtyLockFile))
     return "a run of the board or the tosser was interrupted (dirty.lck is present): start the board once to "
            "repair the store first; nothing was written";

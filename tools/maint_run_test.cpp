@@ -13,7 +13,10 @@
 
 #include "common/lock_files.h"
 #include "common/name_table.h"
+#include "platform/file/held_file_lock.h"
+#include "platform/process/child_process.h"
 #include "platform/process/run_program.h"
+#include "platform/time/delay.h"
 #include "tools/maint_test_scenario.h"
 #include "tools/maint_test_view.h"
 #include "tools/setup_test_support.h"
@@ -168,7 +171,8 @@ TEST_F(MaintRunTest, RefusesWhileAnotherProgramHoldsTheStoreOrARepairIsDue) {
     const char* file;
     const char* says;
   };
-  for (const Case c : {Case{"KVIX.LCK", "KVIX.LCK is present"}, Case{"dirty.lck", "dirty.lck is present"}}) {
+  for (const Case c : {Case{"KVIX.LCK", "KVIX.LCK was left by a run that was killed"},
+                       Case{"dirty.lck", "dirty.lck is present"}}) {
     SCOPED_TRACE(c.file);
     std::ofstream(dir_ / c.file).put('\0');
     const setup_test::SetupRun run = setup_test::Kvixsetup({"maint", dir_.string()});
@@ -178,6 +182,22 @@ TEST_F(MaintRunTest, RefusesWhileAnotherProgramHoldsTheStoreOrARepairIsDue) {
     EXPECT_FALSE(fs::exists(dir_ / "maint.lck"));
     fs::remove(dir_ / c.file);
   }
+  // A KVIX.LCK that a live program holds, as the board's own is held.
+  std::optional<platform::ChildProcess> holder = platform::ChildProcess::Fork([&] {
+    platform::HeldFileLock::Outcome outcome{};
+    auto lock = platform::HeldFileLock::CreateLocked(dir_ / "KVIX.LCK", outcome);
+    std::ofstream(dir_ / "held").put('\0');
+    while (true) platform::SleepMilliseconds(1000);
+    return 0;
+  });
+  ASSERT_TRUE(holder);
+  for (int wait = 0; wait < 500 && !fs::exists(dir_ / "held"); ++wait) platform::SleepMilliseconds(10);
+  ASSERT_TRUE(fs::exists(dir_ / "held")) << "the holder never took KVIX.LCK";
+  const setup_test::SetupRun run = setup_test::Kvixsetup({"maint", dir_.string()});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("KVIX.LCK is held"), std::string::npos) << run.err;
+  EXPECT_TRUE(before == DatFiles(dir_));
+  holder.reset();
 }
 
 TEST_F(MaintRunTest, TheBoardAndTheTosserRefuseWhileMaintLckIsLeft) {
