@@ -3,12 +3,15 @@
 #include "toss/netmail_packer.h"
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
 
 #include "platform/file/byte_order.h"
+#include "toss/bundles.h"
+#include "toss/packet_header.h"
 #include "toss/packet_reader.h"
 #include "toss/stored_message.h"
 #include "toss/toss_log.h"
@@ -66,6 +69,48 @@ std::string PackedNetmail(const StoredMessageHeader& h, const Route& r, const st
   return out;
 }
 
+// Crash mail goes out at once, not with the next bundle: into the link's
+// crash packet "NNNNnnnn.cut" of the binkley-style outbound, started or
+// continued (its terminator moved behind the new message). False while the
+// mailer holds the link's busy flag, or when the packet there is not one.
+bool AppendToCrashPacket(TossContext& ctx, const common::FidoLink& link, const common::FidoAddress& own,
+                         std::string_view packed) {
+  const common::SystemRecord& sys = ctx.store.system;
+  const std::uint16_t homeZone = sys.AkaCount > 0 ? sys.Aka[0].zone : link.address.zone;
+  const std::string outbound = ctx.outboundDir.empty() ? std::string("./") : ctx.outboundDir;
+  const std::string base = FlowFileBase(outbound, homeZone, link.address);
+  std::error_code ec;
+  fs::create_directories(fs::path(base).parent_path(), ec);
+  const std::string busy = base + ".bsy";
+  std::FILE* flag = std::fopen(busy.c_str(), "wbx");
+  if (flag == nullptr) return false;
+  std::fclose(flag);
+  const std::string path = base + ".cut";
+  bool written = false;
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  if (f == nullptr && (f = std::fopen(path.c_str(), "w+b")) != nullptr) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    const auto header = EncodePacketHeader(own, link, utc);
+    written = std::fwrite(header.data(), 1, header.size(), f) == header.size();
+    written = written && std::fwrite("\0\0", 1, 2, f) == 2;
+  } else if (f != nullptr) {
+    written = true;
+  }
+  if (written) {
+    char end[2] = {1, 1};
+    written = std::fseek(f, -2, SEEK_END) == 0 && std::fread(end, 1, 2, f) == 2 && end[0] == 0 &&
+              end[1] == 0 && std::fseek(f, -2, SEEK_END) == 0 &&
+              std::fwrite(packed.data(), 1, packed.size(), f) == packed.size() &&
+              std::fwrite("\0\0", 1, 2, f) == 2;
+  }
+  if (f != nullptr) written = std::fclose(f) == 0 && written;
+  fs::remove(busy, ec);
+  if (!written) TossLog("%%%%%% Could not add to '%s'.\r\n", path.c_str());
+  return written;
+}
+
 int LinkIndexOf(const TossContext& ctx, const common::FidoAddress& a) {
   for (std::size_t i = 0; i < ctx.setup.links.size(); ++i)
     if (ctx.setup.links[i].address == a) return static_cast<int>(i);
@@ -99,10 +144,16 @@ int PackNetmailDirectory(TossContext& ctx) {
     const Route r = RouteOf(h, text, zone);
     const int link = LinkIndexOf(ctx, r.destination);
     if (link < 0) continue;  // not a link: left for a mailer that routes
-    ctx.Packets().Send(static_cast<std::size_t>(link), r.origin, PackedNetmail(h, r, text));
+    const std::string message = PackedNetmail(h, r, text);
+    if (h.attribute & kAttrCrash) {
+      if (!AppendToCrashPacket(ctx, ctx.setup.links[static_cast<std::size_t>(link)], r.origin, message))
+        continue;  // stays for a later run
+    } else {
+      ctx.Packets().Send(static_cast<std::size_t>(link), r.origin, message);
+      // The packet holds the only copy once the file goes.
+      ctx.Packets().FlushPackets();
+    }
     ++packed;
-    // The packet holds the only copy once the file goes.
-    ctx.Packets().FlushPackets();
     std::error_code ec;
     if (h.attribute & kAttrKillSent) {
       fs::remove(p, ec);

@@ -5,6 +5,7 @@
 // the recipient lookup, on their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -384,6 +385,50 @@ TEST(NetmailTossTest, TheScanWritesTheQueuedNetmailAndRemovesTheQueue) {
   EXPECT_NE(second.text.find("\x01TOPT 3\r"), std::string::npos) << second.text;
   EXPECT_NE(second.text.find("\x01REPLY: 2:201/100 " + gn0 + "\r"), std::string::npos) << second.text;
   EXPECT_NE(store.Log().find("Netmail: 2"), std::string::npos) << store.Log();
+}
+
+// Crash netmail for a link goes into its crash packet, which the next crash
+// message continues; a busy flag keeps it in the directory for a later run.
+TEST(NetmailTossTest, CrashNetmailGoesIntoTheLinksCrashPacket) {
+  TestStore store("netmail_crash", {Link(2, 201, 200)});
+  const auto writeCrash = [&](const char* name, const char* text) {
+    StoredMessageHeader h;
+    h.from = "Sven Svensson";
+    h.to = "Anna Andersson";
+    h.subject = "Bradskande";
+    h.date = "01 Jan 24  12:00:00";
+    h.origNet = 201;
+    h.origNode = 100;
+    h.destNet = 201;
+    h.destNode = 200;
+    h.attribute = kAttrPrivate | kAttrCrash | kAttrKillSent | kAttrLocal;
+    const StoredHeaderBytes b = EncodeStoredHeader(h);
+    testing::WriteText(store.dir / name, std::string(reinterpret_cast<const char*>(b.data()), b.size()) +
+                                             "\x01INTL 2:201/200 2:201/100\r" + text);
+  };
+  const fs::path cut = store.dir / "out/00c900c8.cut";
+  writeCrash("1.MSG", "Forsta.\r");
+  ASSERT_EQ(store.Run("scan"), 0) << store.Output();
+  EXPECT_FALSE(fs::exists(store.dir / "1.MSG"));
+  writeCrash("2.MSG", "Andra.\r");
+  ASSERT_EQ(store.Run("scan"), 0) << store.Output();
+  EXPECT_FALSE(fs::exists(store.dir / "2.MSG"));
+  const std::string packet = Text(testing::ReadAll(cut));
+  ASSERT_GT(packet.size(), 60u);
+  EXPECT_EQ(packet.substr(packet.size() - 2), std::string(2, '\0'));
+  const std::size_t first = packet.find("Forsta.\r"), second = packet.find("Andra.\r");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(packet.substr(first + 8, 3), std::string("\0\x02\0", 3));  // the next message follows at once
+  EXPECT_EQ(packet.size(), second + 7 + 3);  // one NUL, one terminator
+  EXPECT_TRUE(std::none_of(fs::directory_iterator(store.dir / "out"), fs::directory_iterator(),
+                           [](const fs::directory_entry& e) { return e.path().extension() == ".PKT"; }));
+
+  testing::WriteText(store.dir / "out/00c900c8.bsy", "");
+  writeCrash("3.MSG", "Tredje.\r");
+  ASSERT_EQ(store.Run("scan"), 0) << store.Output();
+  EXPECT_TRUE(fs::exists(store.dir / "3.MSG"));
+  EXPECT_EQ(Text(testing::ReadAll(cut)), packet);
 }
 
 }  // namespace
