@@ -1,6 +1,7 @@
 // kvix/writing/text_viewing.h: showing a stored text while a new one is
-// written ("!(Läsa) text", "!Återse"): the reader's rights are checked and
-// nothing is marked read.
+// written ("!(Läsa) text", "!Återse", a receiver's note) with the board's
+// text display: the reader's rights are checked, and the reading order (the
+// current text, the comment stack) is left as it was.
 #pragma once
 
 #include <cstdint>
