@@ -111,10 +111,18 @@ class LinePeer final : public platform::TerminalPeer {
     platform::FossilPort* port = board::BoardLine().Port();
     return port ? port->InputDescriptor() : -1;
   }
+  // A telnet client ends a line with CR LF or CR NUL; the program's terminal
+  // takes the CR alone as RETURN, so what follows it is dropped.
   std::string TakeInput() override {
     std::string typed;
     platform::Line& line = board::BoardLine();
-    while (line.PeekChar() != 0) typed.push_back(static_cast<char>(line.ReadChar()));
+    while (line.PeekChar() != 0) {
+      const auto c = static_cast<char>(line.ReadChar());
+      const bool afterCr = lastWasCr_;
+      lastWasCr_ = c == '\r';
+      if (afterCr && (c == '\n' || c == '\0')) continue;
+      typed.push_back(c);
+    }
     return typed;
   }
   void ShowOutput(std::string_view bytes) override {
@@ -126,6 +134,7 @@ class LinePeer final : public platform::TerminalPeer {
 
  private:
   ConsoleEcho echo_;
+  bool lastWasCr_ = false;
 };
 
 }  // namespace
