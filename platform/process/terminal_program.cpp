@@ -67,7 +67,12 @@ bool WriteAll(int fd, std::string_view bytes) {
   if (!p.workDir.empty() && ::chdir(p.workDir.c_str()) != 0) ::_exit(127);
   ::clearenv();
   for (const auto& [name, value] : p.environment) ::setenv(name.c_str(), value.c_str(), 1);
-  ::signal(SIGPIPE, SIG_DFL);
+  // What the board ignores or blocks is no business of the program's.
+  for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU})
+    ::signal(sig, SIG_DFL);
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::execv(file.c_str(), argv);
   ::_exit(127);
 }
