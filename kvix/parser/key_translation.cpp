@@ -63,8 +63,10 @@ std::span<const KeyEntry> PrefixList(std::uint8_t prefix) {
 
 }  // namespace
 
-int KeyTranslator::Translate(std::uint8_t c, bool delIsBackspace, const terminal::CharTables& tables) {
-  return c < 32 ? TranslateControl(c) : TranslatePrintable(c, delIsBackspace, tables);
+int KeyTranslator::Translate(std::uint8_t c, bool delIsBackspace, const terminal::CharTables& tables,
+                             bool fromConsole) {
+  if (c < 0x80) utf8_.Reset();  // a broken sequence is dropped, the byte taken as itself
+  return c < 32 ? TranslateControl(c) : TranslatePrintable(c, delIsBackspace, tables, fromConsole);
 }
 
 int KeyTranslator::TranslateControl(std::uint8_t c) {
@@ -93,7 +95,7 @@ int KeyTranslator::TranslateControl(std::uint8_t c) {
 }
 
 int KeyTranslator::TranslatePrintable(std::uint8_t c, bool delIsBackspace,
-                                      const terminal::CharTables& tables) {
+                                      const terminal::CharTables& tables, bool fromConsole) {
   if (prefix_ != 0) {
     const int code = Lookup(PrefixList(prefix_), tables.LowerTable[c]);
     prefix_ = 0;
@@ -117,6 +119,11 @@ int KeyTranslator::TranslatePrintable(std::uint8_t c, bool delIsBackspace,
     return Lookup(bracket ? std::span<const KeyEntry>(kBracketKeys) : kLetterOKeys, c);
   }
   if (c == kDel) return delIsBackspace ? kKeyBackspace : kKeyDelete;
+  if (c >= 0x80 && tables.currentCharset == terminal::kCharsetUtf8) {
+    if (fromConsole) return c;
+    const int decoded = utf8_.Feed(c);
+    return decoded == terminal::Utf8Decoder::kPending ? kKeyNone : decoded;
+  }
   return tables.inTable[c];
 }
 
@@ -125,10 +132,10 @@ KeyTranslator& ProcessKeyTranslator() {
   return translator;
 }
 
-int TranslateKey(std::uint8_t c) {
+int TranslateKey(std::uint8_t c, bool fromConsole) {
   const auto& output = terminal::ProcessOutput();
   const bool delIsBackspace = (output.Terminal().TermFlags & terminal::kTermDelNotBackspace) == 0;
-  return ProcessKeyTranslator().Translate(c, delIsBackspace, terminal::ProcessCharTables());
+  return ProcessKeyTranslator().Translate(c, delIsBackspace, terminal::ProcessCharTables(), fromConsole);
 }
 
 }  // namespace kvix::parser

@@ -8,25 +8,33 @@
 //     three escape flags are clear, so a sequence cut in half never swallows
 //     more than the byte that broke it.
 //  3. A result below 256 is either 9, 13 or an internal character that the
-//     input table accepts (never a control character).
+//     input table accepts, or for a "UTF-8" caller the character a UTF-8
+//     sequence decodes to (never a control character).
+//  4. A "UTF-8" caller's sequence is decoded only from line bytes; console
+//     keys are CP437 already.
 #pragma once
 
 #include <cstdint>
 
 #include "kvix/terminal/char_tables.h"
+#include "kvix/terminal/utf8_charset.h"
 
 namespace kvix::parser {
 
 class KeyTranslator {
  public:
-  // `delIsBackspace`: the user's "DEL = BS" setting.
-  int Translate(std::uint8_t c, bool delIsBackspace, const terminal::CharTables& tables);
+  // `delIsBackspace`: the user's "DEL = BS" setting; `fromConsole`: the byte
+  // is a console key, not a byte from the line.
+  int Translate(std::uint8_t c, bool delIsBackspace, const terminal::CharTables& tables,
+                bool fromConsole = false);
   void Reset() { *this = KeyTranslator{}; }
 
  private:
   int TranslateControl(std::uint8_t c);
-  int TranslatePrintable(std::uint8_t c, bool delIsBackspace, const terminal::CharTables& tables);
+  int TranslatePrintable(std::uint8_t c, bool delIsBackspace, const terminal::CharTables& tables,
+                         bool fromConsole);
 
+  terminal::Utf8Decoder utf8_;  // a "UTF-8" caller's character in the middle
   bool escape_ = false;
   bool bracket_ = false;
   bool letterO_ = false;
@@ -37,6 +45,6 @@ class KeyTranslator {
 KeyTranslator& ProcessKeyTranslator();
 
 // Translates through the process's tables with the session user's DEL setting.
-int TranslateKey(std::uint8_t c);
+int TranslateKey(std::uint8_t c, bool fromConsole = false);
 
 }  // namespace kvix::parser

@@ -83,7 +83,7 @@ std::optional<int> KeyWait::HandleKey(std::uint16_t key, KeySource source) {
     return code;
   }
   if (source == KeySource::kConsole && flags_.consoleLocked) return std::nullopt;
-  const int r = TranslateKey(static_cast<std::uint8_t>(key));
+  const int r = TranslateKey(static_cast<std::uint8_t>(key), source == KeySource::kConsole);
   if (r == kKeyNone) return std::nullopt;
   return CountPlus(r);
 }

@@ -50,7 +50,7 @@ void InstallCaseTables(CharTables& tables, const common::CaseTables& cases) {
 void SetCharset(CharTables& tables, std::uint8_t set) {
   if (set == tables.currentCharset) return;
   tables.currentCharset = set;
-  if (set == kCharsetIbm) {
+  if (set == kCharsetIbm || set == kCharsetUtf8) {
     for (unsigned c = 128; c < 256; ++c) tables.outTable[c] = static_cast<std::uint8_t>(c);
   } else {
     common::File file = common::Open(tables.outTabPath, common::OpenMode::kReadOnly);
@@ -74,6 +74,7 @@ void BuildInTable(std::span<std::uint8_t, 256> table, std::uint8_t set, bool sev
     table[0x8D] = 0;
     return;
   }
+  if (set == kCharsetUtf8) return;  // bytes from 80h up are decoded before the table
   if (sevenBit) {
     for (const Substitution& s : kSevenBitLetters) table[s.received] = s.internal;
   }

@@ -33,6 +33,12 @@ inline constexpr std::uint8_t kCharsetIsoLatin = 2;
 inline constexpr std::uint8_t kCharsetCount = 5;
 inline constexpr std::array<const char*, kCharsetCount> kCharsetNames = {
     "ASCII", "IBM", "ISO Latin", "Macintosh", "IBM CP850"};
+// A user's set 3 is "UTF-8" (utf8_charset.h), not the conferences'
+// "Macintosh": no user reads in that set, and no conference is kept in UTF-8.
+inline constexpr std::uint8_t kCharsetUtf8 = 3;
+inline constexpr std::uint8_t kUserCharsetCount = 4;
+inline constexpr std::array<const char*, kUserCharsetCount> kUserCharsetNames = {"ASCII", "IBM", "ISO Latin",
+                                                                                 "UTF-8"};
 
 struct CharTables {
   CharTables();  // identity outTable, zero inTable, default case tables, set 1
@@ -53,8 +59,11 @@ CharTables& ProcessCharTables();
 // Installs the tables read from "ulcase.dat" at start-up.
 void InstallCaseTables(CharTables& tables, const common::CaseTables& cases);
 
-// Makes outTable and inTable those of `set`. Sets other than "IBM" read their
-// half from outTabPath (block 1 for "ISO Latin", block 0 otherwise); a
+// Makes outTable and inTable those of `set`. "UTF-8" keeps the internal
+// characters in outTable (the output turns them into UTF-8) and accepts only
+// the 7-bit bytes in inTable (the key input decodes the rest). Other sets
+// than "IBM" read their half from outTabPath (block 1 for "ISO Latin", block
+// 0 otherwise); a
 // missing file is a fatal report (common::Open). A short file leaves the
 // entries it does not reach as they were.
 void SetCharset(CharTables& tables, std::uint8_t set);

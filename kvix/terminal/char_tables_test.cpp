@@ -90,9 +90,13 @@ TEST_F(CharTablesTest, IsoLatinReadsTheSecondBlockOfTheFile) {
   EXPECT_EQ(tables.outTable[0x84], 132 ^ 0x55);  // file byte 128 + 4
   SetCharset(tables, kCharsetAscii);
   EXPECT_EQ(tables.outTable[0x84], 4 ^ 0x55);
-  SetCharset(tables, 3);  // "Macintosh" reads block 0 as well
-  EXPECT_EQ(tables.currentCharset, 3);
-  EXPECT_EQ(tables.outTable[0x84], 4 ^ 0x55);
+  // A user's set 3 is "UTF-8": the internal characters stay in the table
+  // (the output makes UTF-8 of them) and the file is not read.
+  SetCharset(tables, kCharsetUtf8);
+  EXPECT_EQ(tables.currentCharset, kCharsetUtf8);
+  EXPECT_EQ(tables.outTable[0x84], 0x84);
+  EXPECT_EQ(tables.inTable[0x84], 0);  // decoded from UTF-8 before the table
+  EXPECT_EQ(tables.inTable['a'], 'a');
 }
 
 TEST_F(CharTablesTest, ShortFileKeepsTheEntriesItDoesNotReach) {

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
+#include <string>
+
+#include "kvix/terminal/utf8_charset.h"
 
 namespace kvix::terminal {
 namespace {
@@ -55,6 +58,17 @@ void Output::WriteBlock(std::span<const std::uint8_t> bytes) {
   }
 }
 
+void Output::WriteText(std::span<const std::uint8_t> bytes) {
+  if (line_ == nullptr) return;
+  if (tables_.currentCharset != kCharsetUtf8) {
+    WriteBlock(bytes);
+    return;
+  }
+  std::string utf8;
+  AppendAsUtf8(bytes, utf8);
+  WriteBlock(Bytes(utf8));
+}
+
 void Output::Echo(std::span<const std::uint8_t> bytes) {
   if (ConsoleSink* local = LocalEcho(); local != nullptr && !bytes.empty()) local->Put(bytes);
 }
@@ -77,7 +91,7 @@ std::uint8_t Output::OutChar(std::uint8_t c) {
   }
   Echo(std::span(&c, 1));
   const std::uint8_t sent = tables_.outTable[c];
-  WriteBlock(std::span(&sent, 1));
+  WriteText(std::span(&sent, 1));
   return c;
 }
 
@@ -111,7 +125,7 @@ void Output::OutStr(std::string_view text) {
       ++i;
     }
     if (n > 0) {
-      WriteBlock(std::span(block).first(n));
+      WriteText(std::span(block).first(n));
       Echo(Bytes(text.substr(start, n)));
       continue;
     }
@@ -129,7 +143,7 @@ void Output::OutBuf(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty() && !Silent()) {
     const std::size_t n = std::min(bytes.size(), block.size());
     for (std::size_t i = 0; i < n; ++i) block[i] = tables_.outTable[bytes[i]];
-    WriteBlock(std::span(block).first(n));
+    WriteText(std::span(block).first(n));
     Echo(bytes.first(n));
     bytes = bytes.subspan(n);
   }
@@ -145,7 +159,7 @@ void Output::OutRepeat(int count, std::uint8_t c) {
   }
   std::array<std::uint8_t, kOutBufSize> block{};
   std::fill_n(block.begin(), count, tables_.outTable[c]);
-  WriteBlock(std::span(block).first(static_cast<std::size_t>(count)));
+  WriteText(std::span(block).first(static_cast<std::size_t>(count)));
   EchoRepeat(count, c);
 }
 

@@ -150,6 +150,8 @@ class Output {
   enum class PauseKey { kNone, kGo, kStop };
 
   void WriteBlock(std::span<const std::uint8_t> bytes);
+  // Text after outTable: as it is, or in UTF-8 for a caller using that set.
+  void WriteText(std::span<const std::uint8_t> bytes);
   void Echo(std::span<const std::uint8_t> bytes);
   void EchoRepeat(int count, std::uint8_t c);
   ConsoleSink* LocalEcho() const { return state_.localEcho ? console_ : nullptr; }

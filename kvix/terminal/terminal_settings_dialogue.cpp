@@ -38,7 +38,7 @@ void ShowMenu(Output& out, const TerminalSettingsEdit& edit) {
   out.OutHiPrintf(kSlotPrompt, kSlotValue, " 2) DEL = BS               : ~%s~\n",
                   YesOrNo(!(s.TermFlags & kTermDelNotBackspace)));
   out.OutHiPrintf(kSlotPrompt, kSlotValue, " 3) Teckenset              : ~%s~\n",
-                  kCharsetNames[static_cast<std::size_t>(Clamped(s.Charset, kCharsetCount))]);
+                  kUserCharsetNames[static_cast<std::size_t>(Clamped(s.Charset, kUserCharsetCount))]);
   out.OutHiPrintf(kSlotPrompt, kSlotValue, " 4) Skärmhöjd              : ~%d~ rader\n"_cp437,
                   s.ScreenLines);
   out.OutHiPrintf(kSlotPrompt, kSlotValue, " 5) Inaktivitetsutloggning : ~%d~ minuter\n",
@@ -70,10 +70,11 @@ void ChooseCharset(Output& out, TerminalInput& in, TerminalSettingsEdit& edit) {
   SetCharset(tables, kCharsetIbm);
   out.OutStr("2. IBM       - ÅÄÖåäö\n"_cp437);
   SetCharset(tables, kCharsetIsoLatin);
-  out.OutStr("3. ISO Latin - ÅÄÖåäö\n\n"_cp437);
+  out.OutStr("3. ISO Latin - ÅÄÖåäö\n"_cp437);
+  SetCharset(tables, kCharsetUtf8);
+  out.OutStr("4. UTF-8     - ÅÄÖåäö\n\n"_cp437);
   SetCharset(tables, sessionSet);
-  const std::span<const char* const> offered(kCharsetNames.data(), 3);
-  const int set = in.ChooseItem(offered, Clamped(edit.settings.Charset, 3), "Teckenset ");
+  const int set = in.ChooseItem(kUserCharsetNames, Clamped(edit.settings.Charset, kUserCharsetCount), "Teckenset ");
   edit.settings.Charset = static_cast<std::uint8_t>(set);
   if (edit.isSessionUser) SetCharset(tables, edit.settings.Charset);
 }
