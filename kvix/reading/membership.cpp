@@ -90,9 +90,13 @@ void LeaveConf(std::uint16_t conference) {
     terminal::OutErrPrintf("%s", "Du kan inte utträda ur ett obligatoriskt möte.\n"_cp437);
     return;
   }
-  common::RemoveMember(u, conference);
-  SetMemberBit(conference, false);
+  RemoveMembership(conference);
   terminal::OutPrintf("Du har nu utträtt ur %s\n"_cp437, NumberedName(conference).c_str());
+}
+
+void RemoveMembership(std::uint16_t conference) {
+  common::RemoveMember(board::CurrentUser().user, conference);
+  SetMemberBit(conference, false);
   UpdateMembershipCursor();
 }
 

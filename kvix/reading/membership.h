@@ -15,6 +15,10 @@ namespace kvix::reading {
 void JoinConf(std::uint16_t conference, bool announce);
 void LeaveConf(std::uint16_t conference);
 
+// Both sides of the membership go, without a message or a check: the walk of
+// "Utträda" has asked and checked itself.
+void RemoveMembership(std::uint16_t conference);
+
 // True when the conference is one of the first 16 obligatory conferences
 // and still exists.
 bool IsObligatory(std::uint16_t conference);

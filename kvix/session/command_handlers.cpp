@@ -8,10 +8,15 @@
 #include <optional>
 
 #include "common/user_store.h"
+#include "kvix/admin/conference_creation.h"
+#include "kvix/admin/conference_deletion.h"
+#include "kvix/admin/conference_settings_editor.h"
 #include "kvix/admin/flag_editors.h"
+#include "kvix/admin/membership_commands.h"
 #include "kvix/admin/password.h"
 #include "kvix/admin/personal_data.h"
 #include "kvix/admin/receiver_commands.h"
+#include "kvix/admin/rights_commands.h"
 #include "kvix/admin/user_commands.h"
 #include "kvix/board/board_data.h"
 #include "kvix/board/current_user.h"
@@ -40,6 +45,7 @@
 #include "kvix/reading/unread_commands.h"
 #include "kvix/session/session_commands.h"
 #include "kvix/session/session_loop.h"
+#include "kvix/writing/presentation_editing.h"
 #include "kvix/writing/text_copy.h"
 #include "kvix/writing/write_command.h"
 #include "platform/console/cp437_literal.h"
@@ -200,6 +206,21 @@ void InstallCommandHandlers() {
       {"ändra personuppgifter"_cp437, EditPersonalDataCommand},
       {"ändra systemflaggor"_cp437, EditSystemFlagsCommand},
       {"ändra terminal"_cp437, TerminalCommand},
+      {"skapa möte"_cp437, admin::CreateConfCommand},
+      {"radera möte"_cp437, admin::DeleteConfCommand},
+      {"ändra möte"_cp437, admin::ChangeConfCommand},
+      {"medlem", admin::JoinConfCommand},
+      {"utträda"_cp437, admin::LeaveConfCommand},
+      {"prioritera", admin::ReorderConfCommand},
+      {"avprioritera", admin::ReorderConfCommand},
+      {"ändra rättigheter"_cp437, admin::ChangeRightsCommand},
+      {"slå på"_cp437, admin::SetUserFlagCommand},
+      {"slå av"_cp437, admin::SetUserFlagCommand},
+      {"ändra flaggor"_cp437, admin::EditOwnFlagsCommand},
+      {"ändra presentation"_cp437, writing::ChangePresentationCommand},
+      {"radera presentation", writing::DeletePresentationCommand},
+      {"ändra lapp"_cp437, writing::ChangeNoteCommand},
+      {"radera lapp", writing::DeleteNoteCommand},
   };
   for (const Binding& b : kBindings) {
     [[maybe_unused]] const bool found = parser::SetHandler(b.matchName, b.handler);
