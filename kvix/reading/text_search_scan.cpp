@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "kvix/parser/word_match.h"
 #include "kvix/text/folded_search.h"
 #include "kvix/text/text_case.h"
+#include "platform/file/mapped_file.h"
 
 namespace kvix::reading {
 namespace {
@@ -58,17 +60,28 @@ class HeaderWindow {
   std::size_t count_ = 0;
 };
 
-// Bytes of "dat/msgtxt.dat"; bodies lie in index order, so the window
-// mostly moves forward.
+// Bytes of "dat/msgtxt.dat": the file mapped as it is when the search
+// starts (nothing is written while it runs), so a body is looked at where it
+// lies; where the file cannot be mapped, a window read from it, which mostly
+// moves forward, as bodies lie in index order.
 class BodyWindow {
  public:
-  BodyWindow() : file_(common::Open(common::kMsgTxtFile, common::OpenMode::kReadOnly)) {}
-  ~BodyWindow() { common::Close(std::move(file_)); }
+  BodyWindow() : map_(platform::MappedFile::Open(common::kMsgTxtFile)) {
+    if (!map_) file_.emplace(common::Open(common::kMsgTxtFile, common::OpenMode::kReadOnly));
+  }
+  ~BodyWindow() {
+    if (file_) common::Close(std::move(*file_));
+  }
   BodyWindow(const BodyWindow&) = delete;
   BodyWindow& operator=(const BodyWindow&) = delete;
 
   // Shorter than asked at the file's end.
   std::string_view Bytes(std::uint32_t position, std::size_t length) {
+    if (map_) {
+      const std::span<const std::byte> all = map_->Bytes();
+      if (position >= all.size()) return {};
+      return {reinterpret_cast<const char*>(all.data()) + position, std::min<std::size_t>(length, all.size() - position)};
+    }
     if (position < start_ || position + length > start_ + bytes_.size()) Load(position, length);
     const std::size_t offset = position - start_;
     return std::string_view(bytes_).substr(offset, std::min(length, bytes_.size() - std::min(offset, bytes_.size())));
@@ -77,13 +90,14 @@ class BodyWindow {
  private:
   void Load(std::uint32_t position, std::size_t length) {
     bytes_.resize(std::max(kBodyWindow, length));
-    common::Lseek(file_, position, common::SeekOrigin::kStart);
-    const std::size_t got = common::Read(file_, std::as_writable_bytes(std::span(bytes_.data(), bytes_.size())));
+    common::Lseek(*file_, position, common::SeekOrigin::kStart);
+    const std::size_t got = common::Read(*file_, std::as_writable_bytes(std::span(bytes_.data(), bytes_.size())));
     bytes_.resize(got);
     start_ = position;
   }
 
-  common::File file_;
+  std::optional<platform::MappedFile> map_;
+  std::optional<common::File> file_;
   std::string bytes_;
   std::uint64_t start_ = 0;
 };

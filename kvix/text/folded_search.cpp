@@ -63,16 +63,33 @@ bool FoldedSearch::FoundByBlocks(std::string_view text) const {
   const std::size_t n = pattern_.size();
   const Bytes16 first0 = Splat(firstForms_[0]), first1 = Splat(firstForms_[1]);
   const Bytes16 last0 = Splat(lastForms_[0]), last1 = Splat(lastForms_[1]);
-  std::size_t at = 0;
-  for (; at + n - 1 + kBlock <= text.size(); at += kBlock) {
+  const auto candidates = [&](std::size_t at) {
     const Bytes16 a = Load(t + at);
     const Bytes16 b = Load(t + at + n - 1);
-    const auto both = ((a == first0) | (a == first1)) & ((b == last0) | (b == last1));
+    return ((a == first0) | (a == first1)) & ((b == last0) | (b == last1));
+  };
+  const auto anySet = [](const auto& mask) {
     std::uint64_t halves[2];
-    std::memcpy(halves, &both, sizeof halves);
-    if ((halves[0] | halves[1]) == 0) continue;
+    std::memcpy(halves, &mask, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+  };
+  const auto verify = [&](std::size_t at, const auto& mask) {
     for (std::size_t i = 0; i < kBlock; ++i)
-      if (both[i] && MatchesAt(t + at + i)) return true;
+      if (mask[i] && MatchesAt(t + at + i)) return true;
+    return false;
+  };
+  std::size_t at = 0;
+  // Four blocks a turn, one test for all four: a hit is rare.
+  for (; at + n - 1 + 4 * kBlock <= text.size(); at += 4 * kBlock) {
+    const auto m0 = candidates(at), m1 = candidates(at + kBlock), m2 = candidates(at + 2 * kBlock),
+               m3 = candidates(at + 3 * kBlock);
+    if (!anySet(m0 | m1 | m2 | m3)) continue;
+    if (verify(at, m0) || verify(at + kBlock, m1) || verify(at + 2 * kBlock, m2) || verify(at + 3 * kBlock, m3))
+      return true;
+  }
+  for (; at + n - 1 + kBlock <= text.size(); at += kBlock) {
+    const auto m = candidates(at);
+    if (anySet(m) && verify(at, m)) return true;
   }
   // The tail too short for a whole block.
   return FoundByPlaces(text.substr(at));
