@@ -16,6 +16,7 @@
 #include "common/text_list.h"
 #include "common/user_record.h"
 #include "platform/file/byte_order.h"
+#include "tools/maint_read_marks.h"
 
 namespace tools {
 
@@ -178,74 +179,9 @@ std::optional<std::string> WriteConferences(const MaintStoreFiles& store, const 
   return StageWholeFile(store.dir, "confhead.dat", heads);
 }
 
-// Bit i of a bitmap is bit i % 8 of byte i / 8 (common/read_bitmap.h). The
-// bits are moved by hand, in pieces of up to 32, because this runs over
-// every kept text of every user.
-
-// `count` (at most 32) bits from bit `at` on; bits beyond the end read 0.
-std::uint32_t ReadBits(std::span<const std::byte> bits, std::size_t at, unsigned count) {
-  std::uint64_t word = 0;
-  const std::size_t first = at / 8;
-  for (std::size_t k = 0; k < 5 && first + k < bits.size(); ++k)
-    word |= std::uint64_t{std::to_integer<unsigned char>(bits[first + k])} << (8 * k);
-  return static_cast<std::uint32_t>((word >> (at % 8)) & ((std::uint64_t{1} << count) - 1));
-}
-
-// Appends bits to a zeroed bitmap from bit 0 on; bits past its end are dropped.
-class BitAppender {
- public:
-  explicit BitAppender(std::span<std::byte> out) : out_(out) {}
-  void Append(std::uint32_t bits, unsigned count) {
-    pending_ |= std::uint64_t{bits} << held_;
-    held_ += count;
-    while (held_ >= 8) Emit();
-  }
-  void Finish() {
-    if (held_ > 0) Emit();
-  }
-
- private:
-  void Emit() {
-    if (next_ < out_.size()) out_[next_++] = std::byte{static_cast<unsigned char>(pending_ & 0xFF)};
-    pending_ >>= 8;
-    held_ = held_ >= 8 ? held_ - 8 : 0;
-  }
-  std::span<std::byte> out_;
-  std::size_t next_ = 0;
-  std::uint64_t pending_ = 0;
-  unsigned held_ = 0;
-};
-
-// The kept texts as runs of consecutive old indices; their new indices
-// follow each other from 0.
-std::vector<std::pair<std::size_t, std::size_t>> KeptRuns(const MaintPlan& plan) {
-  std::vector<std::pair<std::size_t, std::size_t>> runs;  // (first old index, length)
-  for (const std::uint16_t old : plan.keptOld) {
-    if (!runs.empty() && runs.back().first + runs.back().second == old) ++runs.back().second;
-    else runs.push_back({old, 1});
-  }
-  return runs;
-}
-
 std::optional<std::string> WriteBitmaps(const MaintStoreFiles& store, const MaintPlan& plan) {
-  const std::size_t b = common::BitmapBytes(store.system.GitCapacity);
-  const auto runs = KeptRuns(plan);
-  // A partial record at the end is none of ours to interpret: it stays.
-  Bytes out = store.bitmaps;
-  for (std::size_t at = 0; b != 0 && at + b <= store.bitmaps.size(); at += b) {
-    const std::span<const std::byte> before = std::span(store.bitmaps).subspan(at, b);
-    const std::span<std::byte> after = std::span(out).subspan(at, b);
-    std::fill(after.begin(), after.end(), std::byte{0});
-    BitAppender append(after);
-    for (const auto& [first, length] : runs) {
-      for (std::size_t k = 0; k < length; k += 32) {
-        const auto count = static_cast<unsigned>(std::min<std::size_t>(32, length - k));
-        append.Append(ReadBits(before, first + k, count), count);
-      }
-    }
-    append.Finish();
-  }
-  return StageWholeFile(store.dir, "ubitm.dat", out);
+  return StageWholeFile(store.dir, "ubitm.dat",
+                        CompactReadMarks(store.bitmaps, common::BitmapBytes(store.system.GitCapacity), plan.keptOld));
 }
 
 std::vector<std::uint16_t> Remapped(const MaintPlan& plan, std::span<const std::uint16_t> indices) {
