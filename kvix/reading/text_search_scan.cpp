@@ -24,7 +24,7 @@ namespace kvix::reading {
 namespace {
 
 constexpr std::size_t kHeadersPerWindow = 1024;
-constexpr std::size_t kBodyWindow = 1 << 20;  // far above the largest searched body
+constexpr std::size_t kBodyWindow = 8 << 20;  // far above the largest searched body
 constexpr std::uint32_t kSecondsPerDay = 86400;
 
 // Records of "dat/msghdr.dat", read a window at a time.
@@ -60,15 +60,12 @@ class HeaderWindow {
   std::size_t count_ = 0;
 };
 
-// Bytes of "dat/msgtxt.dat": the file mapped as it is when the search
-// starts (nothing is written while it runs), so a body is looked at where it
-// lies; where the file cannot be mapped, a window read from it, which mostly
-// moves forward, as bodies lie in index order.
+// Bytes of "dat/msgtxt.dat" through a window that moves forward, as bodies
+// lie in index order. The window is mapped where the system can, so the
+// bytes are looked at where they lie; otherwise it is read into a buffer.
 class BodyWindow {
  public:
-  BodyWindow() : map_(platform::MappedFile::Open(common::kMsgTxtFile)) {
-    if (!map_) file_.emplace(common::Open(common::kMsgTxtFile, common::OpenMode::kReadOnly));
-  }
+  BodyWindow() = default;
   ~BodyWindow() {
     if (file_) common::Close(std::move(*file_));
   }
@@ -77,28 +74,34 @@ class BodyWindow {
 
   // Shorter than asked at the file's end.
   std::string_view Bytes(std::uint32_t position, std::size_t length) {
-    if (map_) {
-      const std::span<const std::byte> all = map_->Bytes();
-      if (position >= all.size()) return {};
-      return {reinterpret_cast<const char*>(all.data()) + position, std::min<std::size_t>(length, all.size() - position)};
-    }
-    if (position < start_ || position + length > start_ + bytes_.size()) Load(position, length);
+    if (position < start_ || position + length > start_ + view_.size()) Load(position, length);
     const std::size_t offset = position - start_;
-    return std::string_view(bytes_).substr(offset, std::min(length, bytes_.size() - std::min(offset, bytes_.size())));
+    if (offset >= view_.size()) return {};
+    return view_.substr(offset, std::min(length, view_.size() - offset));
   }
 
  private:
   void Load(std::uint32_t position, std::size_t length) {
-    bytes_.resize(std::max(kBodyWindow, length));
-    common::Lseek(*file_, position, common::SeekOrigin::kStart);
-    const std::size_t got = common::Read(*file_, std::as_writable_bytes(std::span(bytes_.data(), bytes_.size())));
-    bytes_.resize(got);
+    const std::size_t size = std::max(kBodyWindow, length);
     start_ = position;
+    if (!file_) {
+      map_ = platform::MappedFile::Open(common::kMsgTxtFile, position, size);
+      if (map_) {
+        view_ = {reinterpret_cast<const char*>(map_->Bytes().data()), map_->Bytes().size()};
+        return;
+      }
+      file_.emplace(common::Open(common::kMsgTxtFile, common::OpenMode::kReadOnly));
+    }
+    bytes_.resize(size);
+    common::Lseek(*file_, position, common::SeekOrigin::kStart);
+    bytes_.resize(common::Read(*file_, std::as_writable_bytes(std::span(bytes_.data(), bytes_.size()))));
+    view_ = bytes_;
   }
 
   std::optional<platform::MappedFile> map_;
-  std::optional<common::File> file_;
+  std::optional<common::File> file_;  // once a mapping failed
   std::string bytes_;
+  std::string_view view_;
   std::uint64_t start_ = 0;
 };
 

@@ -1,11 +1,10 @@
 // kvix/reading/text_search_scan.h: the pass of "textsök" over every text of
 // the store, in index order, with its limits.
 //
-// The headers are streamed through a window over "dat/msghdr.dat"; the
-// bodies are looked at where they lie in "dat/msgtxt.dat", mapped read-only
-// (or through a window where it cannot be mapped), so the pass never loads
-// the file into memory of its own; a body is looked at only when its text
-// is a candidate.
+// The headers and bodies are streamed through windows over "dat/msghdr.dat"
+// and "dat/msgtxt.dat" (the body window mapped where the system can), so the
+// pass holds a fixed amount of the files whatever the store's size; a body
+// is looked at only when its text is a candidate.
 //
 // A text is a candidate when it is not deleted, no time limit is set or its
 // `Written` lies from the start of the first day to the end of the last, the
