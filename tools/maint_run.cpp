@@ -149,7 +149,9 @@ std::optional<std::string> RunMaintenance(const fs::path& dir, const MaintOption
   }
   platform::SyncDirectory(dir);
   if (options.step) options.step();
-  if (leftOver) {
+  // The staging directories are looked at even without a left "maint.lck":
+  // a decided run is finished whoever removed its lock.
+  if (leftOver || platform::Exists(dir / kMaintReadyDir) || platform::Exists(dir / kMaintTmpDir)) {
     LeftOver what{};
     if (auto failed = RecoverStaging(dir, what, options.step))
       return *failed + "; maint.lck stays: run kvixsetup maint again";
