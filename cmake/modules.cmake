@@ -2,14 +2,10 @@
 # current directory except *_test.cpp and *_main.cpp, and a test program of
 # every *_test.cpp beside it. Files are globbed so that adding a concept
 # means adding its files, nothing else.
-# Tests name their scratch directories after themselves; a temporary
-# directory of each build's own keeps two builds on one machine apart. It is
-# short, because the line driver's sockets live in those directories and a
-# socket path has room for little more than 100 characters.
-string(MD5 bbs_build_hash "${CMAKE_BINARY_DIR}")
-string(SUBSTRING "${bbs_build_hash}" 0 8 bbs_build_hash)
-set(BBS_TEST_TMPDIR "/tmp/kvix-${bbs_build_hash}")
-file(MAKE_DIRECTORY "${BBS_TEST_TMPDIR}")
+# Tests name their scratch directories after themselves under /tmp, not
+# under a temporary directory of the build's own: the board's system
+# directory has room for 80 characters, and a longer prefix would push a
+# test's store past it.
 
 function(bbs_module)
   cmake_parse_arguments(M "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
@@ -33,8 +29,6 @@ function(bbs_module)
       # value, so everything after its first item would be lost.
       PROPERTIES
         ENVIRONMENT "BBS_BINARY_DIR=${CMAKE_BINARY_DIR}"
-        ENVIRONMENT "BBS_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-        ENVIRONMENT "TMPDIR=${BBS_TEST_TMPDIR}"
-        ENVIRONMENT "TEST_TMPDIR=${BBS_TEST_TMPDIR}")
+        ENVIRONMENT "BBS_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endif()
 endfunction()
