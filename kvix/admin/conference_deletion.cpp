@@ -54,6 +54,20 @@ void DeleteTextsLivingOnlyIn(std::uint16_t conference) {
   }
 }
 
+// The record is marked erased as the maintenance run would mark it: the
+// store check finds a name in parentheses over a live record wrong, and no
+// text can be added to it meanwhile. Lists and settings stay as they are.
+void MarkErased(std::uint16_t conference) {
+  board::SessionTables& t = board::Tables();
+  common::ConferenceRecord loaded;
+  const bool current = conference == t.currentConf;
+  if (!current && board::BoardConferences().LoadConf(conference, loaded, common::kConfRecord) != 0) return;
+  common::ConferenceRecord& record = current ? t.current : loaded;
+  record.ConfFlags |= common::kConfErased;
+  record.ConfDirty |= common::kConfRecordChanged;
+  board::BoardConferences().ucSaveConf(conference, record, !current);
+}
+
 void ForgetInSystemRecord(std::uint16_t conference) {
   common::SystemRecord& s = board::Board().system.record;
   for (std::uint16_t& entry : s.AutoConfs)
@@ -85,6 +99,7 @@ void DeleteConfCommand(std::uint16_t) {
   DeleteTextsLivingOnlyIn(conference);
   ForgetInSystemRecord(conference);
   board::Board().names.SetName(conference, common::ErasedName(name));
+  MarkErased(conference);
   common::SystemRecord& system = board::Board().system.record;
   if (system.ConfCount > 0) --system.ConfCount;
   // The tosser's area list numbers conferences up to TopConf; whatever the

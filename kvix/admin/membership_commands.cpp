@@ -90,7 +90,7 @@ void LeaveAll() {
 
 void JoinConfCommand(std::uint16_t) {
   if (board::Board().system.record.TopConf < common::kFirstConference) {
-    terminal::OutErrPrintf("%s", "Det finns inga möten.\n");
+    terminal::OutErrPrintf("%s", "Det finns inga möten.\n"_cp437);
     return;
   }
   if (board::Program().argBuffer == "*") {

@@ -75,7 +75,7 @@ void ChangeRightsCommand(std::uint16_t) {
                       text::ConfNameOf(me.number, conference, 0, false).c_str());
   const std::uint8_t present = confs.GetRights(who, LevelOf(who), conference, false);
   if (present & common::kRightCreator) {
-    terminal::OutErrPrintf("%s", "Du kan inte ändra rättigheter för skaparen.\n");
+    terminal::OutErrPrintf("%s", "Du kan inte ändra rättigheter för skaparen.\n"_cp437);
   } else {
     const std::uint8_t rights = AskRights(present);
     if (conference == t.currentConf) {
