@@ -456,5 +456,64 @@ TEST(BoardEndToEndTest, AKilledBoardLetsTheNextCallerInAfterItsRepair) {
   EXPECT_EQ(platform::RunProgram({Binary("kvixsetup").string(), {"check", board.Store().string()}}), 0);
 }
 
+// Callers on the terminals of today: a client reporting an xterm-like type
+// gets UTF-8 from the first prompt, registers with it as its set and types
+// in it; box drawing and Swedish letters come back byte for byte. A client
+// reporting plain "ANSI" gets the 7-bit set of the login.
+TEST(BoardEndToEndTest, AnXtermCallerSpeaksUtf8AndAnAnsiCallerTheSevenBitSet) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  Board board;
+  ASSERT_TRUE(board.Ready());
+  ASSERT_TRUE(board.Start());
+  ASSERT_TRUE(board.ScreenHas(kHookWaiting)) << board.Screen();
+  {
+    TelnetCaller caller(board.Port(), "XTERM-256COLOR");
+    ASSERT_TRUE(caller.Connected());
+    // This file is UTF-8: its Swedish texts are the bytes the caller gets.
+    const Step registration[] = {
+        {"Hell dig o MasterSysop!", ""},
+        {"Namn: ", "Zez Azod\r"},
+        {"Riktigt namn: Zez Azod", "\r"},
+        {"senord", "hemlig\r"},
+        {"Verifiera      :", "hemlig\r"},
+        {"Adress (1/3) :", "\r"},
+        {"Telefon      :", "\r"},
+        {"Födelsedatum :", "\r"},
+        {"Du är nu medlem i det obligatoriska mötet Allmänt", ""},
+        {"(Se) tiden = ", "gå nyheter\r"},
+        {"Du befinner dig i Nyheter", ""},
+        {"tiden - ", "inlägg allmänt\r"},
+        {"Ärende: ", "Rutor\r"},
+        {"1:", "┌──┐ åäö ÅÄÖ é ü\r"},
+        {"2:", "└──┘ ░▒▓█\r"},
+        {"3:", "!spara\r"},
+        {"Text 1 sparad.", "1\r"},
+        {"┌──┐ åäö ÅÄÖ é ü\r\n└──┘ ░▒▓█\r\n", ""},
+    };
+    ASSERT_TRUE(Converse(caller, registration));
+    ASSERT_TRUE(Converse(caller, kLogout));
+    EXPECT_TRUE(caller.WaitClosed()) << caller.Unconsumed();
+  }
+  ASSERT_TRUE(board.BackAtHook()) << board.Screen();
+  {
+    TelnetCaller ansi(board.Port(), "ANSI");
+    ASSERT_TRUE(ansi.Connected());
+    ASSERT_TRUE(Converse(ansi, std::span(kLogin).first(2)));
+    ansi.Hangup();
+  }
+  ASSERT_TRUE(board.BackAtHook()) << board.Screen();
+
+  // The sysop's "login.charset = ascii" holds for every terminal.
+  const std::string store = board.Store().string();
+  ASSERT_EQ(platform::RunProgram({Binary("kvixsetup").string(), {"set", store, "login.charset", "ascii"}}), 0);
+  const fs::path shown = board.Store() / "show.out";
+  platform::RunProgram({"sh", {"-c", "'" + Binary("kvixsetup").string() + "' show '" + store + "' >'" +
+                                         shown.string() + "'"}});
+  EXPECT_NE(ReadWhole(shown).find("login.charset = ascii\n"), std::string::npos) << ReadWhole(shown);
+  TelnetCaller xterm(board.Port(), "xterm");
+  ASSERT_TRUE(xterm.Connected());
+  ASSERT_TRUE(Converse(xterm, std::span(kLogin).first(2)));
+}
+
 }  // namespace
 }  // namespace tools

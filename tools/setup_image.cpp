@@ -116,7 +116,7 @@ SetupReadResult ReadSetupImage(const fs::path& dir) {
   if (!heads) return {std::nullopt, error.empty() ? (dir / common::kConfHeadFile).string() + " is missing" : error};
   const auto names = ReadWhole(dir / common::kNamesFile, error);
   if (!names) return {std::nullopt, error.empty() ? (dir / common::kNamesFile).string() + " is missing" : error};
-  SetupImage image{std::move(*system.image), {}, {}, false, {*heads, common::NameTable::FromBytes(*names)}};
+  SetupImage image{std::move(*system.image), {}, {}, false, {*heads, common::NameTable::FromBytes(*names)}, {}};
   if (auto failed = ReadFido(dir, image.fido)) return {std::nullopt, *failed};
   const auto passThru = ReadWhole(dir / kPassThruFileName, error);
   if (!error.empty()) return {std::nullopt, error};
@@ -124,17 +124,30 @@ SetupReadResult ReadSetupImage(const fs::path& dir) {
     image.passThru = DecodePassThru(*passThru);
     image.passThruExisted = true;
   }
+  const auto options = ReadWhole(dir / common::kBoardOptionsFile, error);
+  if (!error.empty()) return {std::nullopt, error};
+  if (options) {
+    const std::string text(reinterpret_cast<const char*>(options->data()), options->size());
+    if (auto why = common::DecodeBoardOptions(text, image.options)) return {std::nullopt, *why};
+  }
   return {std::move(image), {}};
 }
 
 std::string ShowSetup(const SetupImage& image) {
   const EchoContext ctx = ContextOf(image);
-  return ShowSettings(image.system.record) + ShowFidoSettings(image.fido) + ShowPassThruSettings(image.passThru, ctx) +
+  return ShowSettings(image.system.record) + common::EncodeBoardOptions(image.options) +
+         ShowFidoSettings(image.fido) + ShowPassThruSettings(image.passThru, ctx) +
          ShowConferenceEchoSettings(image.heads, ctx);
 }
 
 std::optional<std::string> SetSetupKey(SetupImage& image, std::string_view key, std::string_view value) {
   const EchoContext ctx = ContextOf(image);
+  if (key == "login.charset") {
+    const std::optional<common::LoginCharset> set = common::LoginCharsetNamed(value);
+    if (!set) return std::string("login.charset is ascii, utf-8 or auto");
+    image.options.loginCharset = *set;
+    return std::nullopt;
+  }
   if (key.starts_with(kFidoPrefix)) return SetFidoSetting(image.fido, key, value);
   if (key.starts_with(kPassThruPrefix)) {
     if (auto taken = TagTaken(image, key, value)) return taken;
@@ -162,11 +175,12 @@ std::optional<std::string> WriteSetupImage([[maybe_unused]] const SettingsWriteL
   const bool headsChanged = before.heads.bytes != after.heads.bytes;
   const bool passThruChanged = !(before.passThru == after.passThru);
   const bool fidoChanged = !(before.fido == after.fido);
+  const bool optionsChanged = !(before.options == after.options);
   SystemImage system = after.system;
   if (headsChanged || passThruChanged || !SameLinkAddresses(before.fido, after.fido))
     system.record.SysFlags = static_cast<std::uint16_t>(system.record.SysFlags | common::kSysRebuildAreas);
   const bool systemChanged = !SameRecord(before.system.record, system.record);
-  if (!headsChanged && !passThruChanged && !fidoChanged && !systemChanged) return std::nullopt;
+  if (!headsChanged && !passThruChanged && !fidoChanged && !systemChanged && !optionsChanged) return std::nullopt;
 
   if (systemChanged)
     if (auto failed = ReplaceFileBeside(dir / common::kSystemFile, SystemBytes(system))) return failed;
@@ -174,6 +188,11 @@ std::optional<std::string> WriteSetupImage([[maybe_unused]] const SettingsWriteL
     if (auto failed = ReplaceFileBeside(dir / common::kConfHeadFile, after.heads.bytes)) return failed;
   if (passThruChanged)
     if (auto failed = ReplaceFileBeside(dir / kPassThruFileName, EncodePassThru(after.passThru))) return failed;
+  if (optionsChanged) {
+    const std::string text = common::EncodeBoardOptions(after.options);
+    if (auto failed = ReplaceFileBeside(dir / common::kBoardOptionsFile, std::as_bytes(std::span(text))))
+      return failed;
+  }
   // Packet passwords are in it, in the clear that packets need: its owner alone reads it.
   if (fidoChanged)
     if (auto failed = ReplaceFileBeside(dir / kFidoSetupFileName, common::EncodeFidoSetup(after.fido),

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/board_options.h"
 #include "common/fido_setup.h"
 #include "tools/conference_echo_settings.h"
 #include "tools/pass_through_file.h"
@@ -44,6 +45,7 @@ struct SetupImage {
   PassThruFile passThru;            // no areas when the file is missing
   bool passThruExisted = false;
   ConferenceHeads heads;
+  common::BoardOptions options;     // the defaults when "dat/board.cfg" is missing
 };
 
 struct SetupReadResult {

@@ -17,6 +17,7 @@
 #include "kvix/board/program_settings.h"
 #include "kvix/board/quit.h"
 #include "kvix/parser/object_lookup.h"
+#include "kvix/terminal/char_tables.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/text/display_name.h"
 #include "kvix/text/screen_display.h"
@@ -92,6 +93,10 @@ std::optional<std::uint16_t> CreateUser(int mode) {
 
   common::User user = common::NewUserFromDefault(*number, platform::NowSeconds(), system.GitCapacity);
   user.record.RealName = name->substr(0, common::kMaxNameLength);
+  // A caller whose terminal got its own set at login (UTF-8, IBM) keeps it;
+  // the 7-bit login set leaves the default user's.
+  const std::uint8_t loginSet = term::ProcessCharTables().currentCharset;
+  if (registration && loginSet != term::kCharsetAscii) user.record.Charset = loginSet;
   if (!AskRealNameThrice(user.record.RealName)) return std::nullopt;
   term::OutNewline();
   while (!admin::ChangePassword(user.record.Password, *number, /*askOld=*/false)) term::OutNewline();

@@ -5,6 +5,9 @@
 //  1. Every wait ends at its deadline or when the board hangs up.
 //  2. A text found by a wait is consumed with everything before it; later
 //     waits look only at what came after.
+//  3. A caller made with a terminal type offers it (WILL TTYPE) when the
+//     driver asks for the option and names it when asked (SB TTYPE SEND), as
+//     a telnet client does with its $TERM; without one it answers nothing.
 #pragma once
 
 #include <array>
@@ -12,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/line/descriptor.h"
 #include "platform/line/socket.h"
@@ -27,7 +31,7 @@ inline constexpr int kDefaultWaitMs = 6000;
 // telnet commands taken out.
 class TelnetCaller {
  public:
-  explicit TelnetCaller(std::uint16_t port) {
+  explicit TelnetCaller(std::uint16_t port, std::string terminalType = "") : terminalType_(std::move(terminalType)) {
     if (auto s = platform::ConnectTcp("127.0.0.1", port)) socket_ = std::move(*s);
   }
   bool Connected() const { return socket_.IsOpen(); }
@@ -111,13 +115,33 @@ class TelnetCaller {
       case 1:
         if (c == kIac) text_.push_back(static_cast<char>(c));
         telnetState_ = c >= 251 && c <= 254 ? 2 : c == kSb ? 3 : 0;
+        verb_ = c;
+        sub_.clear();
         if (c == kIac) telnetState_ = 0;
         return;
-      case 2: telnetState_ = 0; return;
-      case 3: if (c == kIac) telnetState_ = 4; return;
-      default: telnetState_ = c == kSe ? 0 : 3; return;
+      case 2: telnetState_ = 0; Negotiate(verb_, c); return;
+      case 3:
+        if (c == kIac) telnetState_ = 4;
+        else sub_.push_back(static_cast<char>(c));
+        return;
+      default:
+        if (c == kSe) SubNegotiation();
+        telnetState_ = c == kSe ? 0 : 3;
+        return;
     }
   }
+  static constexpr unsigned char kDo = 253, kTtype = 24;
+  void Negotiate(unsigned char verb, unsigned char option) {
+    if (verb != kDo || option != kTtype || terminalType_.empty()) return;
+    Send(std::string{'\xFF', '\xFB', static_cast<char>(kTtype)});  // IAC WILL TTYPE
+  }
+  void SubNegotiation() {
+    if (terminalType_.empty() || sub_ != std::string{static_cast<char>(kTtype), '\x01'}) return;
+    Send(std::string{'\xFF', '\xFA', static_cast<char>(kTtype), '\x00'} + terminalType_ + "\xFF\xF0");
+  }
+  std::string terminalType_;
+  std::string sub_;
+  unsigned char verb_ = 0;
   platform::Descriptor socket_;
   std::string text_;
   std::size_t consumed_ = 0;

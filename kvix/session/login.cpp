@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "common/board_options.h"
 #include "common/lock_files.h"
 #include "common/system_record.h"
 #include "common/user_store.h"
@@ -28,6 +29,7 @@
 #include "kvix/parser/line_editor.h"
 #include "kvix/parser/object_lookup.h"
 #include "kvix/session/session_loop.h"
+#include "kvix/terminal/login_charset.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/text/display_name.h"
 #include "kvix/text/screen_display.h"
@@ -80,6 +82,15 @@ void BecomeCurrentUser(std::uint16_t number, common::User&& user) {
   UpdateView();
 }
 
+// Before anybody is known: the board's setting, or the caller's terminal
+// type (a caller whose terminal speaks UTF-8 reads the login in it). At the
+// console the set only matters for the line, which there is none: "ASCII".
+std::uint8_t LoginCharset() {
+  platform::FossilPort* port = board::BoardLine().Port();
+  if (board::Program().linePort == 0 || port == nullptr) return term::kCharsetAscii;
+  return term::LoginCharset(common::ReadBoardOptions(".").loginCharset, port->Caller().terminalType);
+}
+
 void PrepareTerminal() {
   if (board::Program().linePort != 0) {
     if (SysFlag(common::kSysKeyboardLocked)) {
@@ -88,7 +99,7 @@ void PrepareTerminal() {
     }
     if (!SysFlag(common::kSysSnoop)) term::ProcessOutput().State().localEcho = false;
   }
-  term::SetCharset(term::kCharsetAscii);
+  term::SetCharset(LoginCharset());
   term::ResetColour(term::kSlotNormal);
   term::ProcessOutput().SetAbortKeys(false);
 }

@@ -1,0 +1,74 @@
+// common/board_options.cpp: the "key = value" lines of "dat/board.cfg";
+// blank lines and lines starting with "#" are comments.
+#include "common/board_options.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace common {
+namespace {
+
+constexpr std::string_view kLoginCharsetKey = "login.charset";
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string_view LoginCharsetName(LoginCharset set) {
+  switch (set) {
+    case LoginCharset::kAscii: return "ascii";
+    case LoginCharset::kUtf8: return "utf-8";
+    case LoginCharset::kAuto: break;
+  }
+  return "auto";
+}
+
+std::optional<LoginCharset> LoginCharsetNamed(std::string_view name) {
+  for (const LoginCharset set : {LoginCharset::kAscii, LoginCharset::kUtf8, LoginCharset::kAuto})
+    if (name == LoginCharsetName(set)) return set;
+  return std::nullopt;
+}
+
+std::optional<std::string> DecodeBoardOptions(std::string_view text, BoardOptions& options) {
+  BoardOptions read;
+  std::size_t number = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = Trimmed(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++number;
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t equals = line.find('=');
+    const std::string where = std::string(kBoardOptionsFile) + " line " + std::to_string(number);
+    if (equals == std::string_view::npos) return where + ": no \"=\"";
+    const std::string_view key = Trimmed(line.substr(0, equals));
+    const std::string_view value = Trimmed(line.substr(equals + 1));
+    if (key != kLoginCharsetKey) return where + ": unknown key " + std::string(key);
+    const std::optional<LoginCharset> set = LoginCharsetNamed(value);
+    if (!set) return where + ": " + std::string(key) + " is ascii, utf-8 or auto";
+    read.loginCharset = *set;
+  }
+  options = read;
+  return std::nullopt;
+}
+
+std::string EncodeBoardOptions(const BoardOptions& options) {
+  return std::string(kLoginCharsetKey) + " = " + std::string(LoginCharsetName(options.loginCharset)) + "\n";
+}
+
+BoardOptions ReadBoardOptions(const std::filesystem::path& dir) {
+  BoardOptions options;
+  std::ifstream in(dir / kBoardOptionsFile, std::ios::binary);
+  if (!in) return options;
+  std::ostringstream text;
+  text << in.rdbuf();
+  BoardOptions read;
+  if (!DecodeBoardOptions(text.str(), read)) options = read;
+  return options;
+}
+
+}  // namespace common

@@ -1,0 +1,39 @@
+// common/board_options.h: "dat/board.cfg", the board's settings that have
+// no place in the system record: lines "key = value", written by kvixsetup
+// and read by kvix. Today one key:
+//   login.charset = ascii | utf-8 | auto   the character set before login
+//     (auto: by the terminal type the caller's telnet client reported)
+// Invariants:
+//  1. A missing file, and a key it does not name, give the default (auto).
+//  2. Decoding refuses an unknown key or value with a reason; Encode writes
+//     every key, so Decode(Encode(x)) == x.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+inline constexpr char kBoardOptionsFile[] = "dat/board.cfg";
+
+enum class LoginCharset { kAscii, kUtf8, kAuto };
+
+struct BoardOptions {
+  LoginCharset loginCharset = LoginCharset::kAuto;
+  bool operator==(const BoardOptions&) const = default;
+};
+
+std::string_view LoginCharsetName(LoginCharset set);
+std::optional<LoginCharset> LoginCharsetNamed(std::string_view name);
+
+// The error text, or nullopt with `options` filled.
+std::optional<std::string> DecodeBoardOptions(std::string_view text, BoardOptions& options);
+std::string EncodeBoardOptions(const BoardOptions& options);
+
+// For kvix: the file under dir, the defaults when it is missing or unreadable
+// (a broken file must not keep callers out; kvixsetup says what is wrong).
+BoardOptions ReadBoardOptions(const std::filesystem::path& dir);
+
+}  // namespace common

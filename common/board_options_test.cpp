@@ -1,0 +1,43 @@
+// "dat/board.cfg" read back: every value, comments, and the lines refused.
+#include "common/board_options.h"
+
+#include <gtest/gtest.h>
+
+namespace common {
+namespace {
+
+TEST(BoardOptionsTest, LinesAreReadOrRefusedWithTheirLine) {
+  struct Case {
+    const char* text;
+    std::optional<LoginCharset> read;  // nullopt: refused
+    const char* why;
+  };
+  const Case cases[] = {
+      {"", LoginCharset::kAuto, ""},
+      {"# the set before login\n\nlogin.charset = utf-8\n", LoginCharset::kUtf8, ""},
+      {"login.charset=ascii\r\n", LoginCharset::kAscii, ""},
+      {"login.charset = auto", LoginCharset::kAuto, ""},
+      {"login.charset = latin1\n", std::nullopt, "dat/board.cfg line 1: login.charset is ascii, utf-8 or auto"},
+      {"\nlogin.charst = ascii\n", std::nullopt, "dat/board.cfg line 2: unknown key login.charst"},
+      {"login.charset\n", std::nullopt, "dat/board.cfg line 1: no \"=\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    BoardOptions options;
+    options.loginCharset = LoginCharset::kAscii;
+    const std::optional<std::string> why = DecodeBoardOptions(c.text, options);
+    if (c.read) {
+      EXPECT_FALSE(why) << *why;
+      EXPECT_EQ(options.loginCharset, *c.read);
+      BoardOptions again;
+      EXPECT_FALSE(DecodeBoardOptions(EncodeBoardOptions(options), again));
+      EXPECT_EQ(again, options);
+    } else {
+      EXPECT_EQ(why.value_or(""), c.why);
+      EXPECT_EQ(options.loginCharset, LoginCharset::kAscii);  // untouched
+    }
+  }
+}
+
+}  // namespace
+}  // namespace common
