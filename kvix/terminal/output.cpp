@@ -266,6 +266,11 @@ void Output::SendRaw(const char* format, ...) {
   SendRawBytes(Bytes(std::string_view(buf.data(), n)));
 }
 
+void Output::SendTextBytes(std::span<const std::uint8_t> bytes) {
+  if (Silent()) return;
+  WriteText(bytes);
+}
+
 void Output::SendRawBytes(std::span<const std::uint8_t> bytes) {
   if (Silent()) return;
   WriteBlock(bytes);

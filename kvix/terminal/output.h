@@ -115,6 +115,9 @@ class Output {
   [[gnu::format(printf, 2, 3)]] void SendCsi(const char* format, ...);
   [[gnu::format(printf, 2, 3)]] void SendRaw(const char* format, ...);
   void SendRawBytes(std::span<const std::uint8_t> bytes);
+  // To the line alone, bytes already through outTable: in UTF-8 for a caller
+  // using that set, as they are otherwise (a screen file shown byte by byte).
+  void SendTextBytes(std::span<const std::uint8_t> bytes);
   // To the console alone, as they are: what another program shows the caller.
   void EchoOnConsole(std::span<const std::uint8_t> bytes) { Echo(bytes); }
 
