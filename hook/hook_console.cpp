@@ -4,6 +4,10 @@
 #include "hook/hook_console.h"
 
 #include <cassert>
+#include <cstdio>
+#include <string>
+
+#include "platform/console/plain_text.h"
 
 namespace hook {
 
@@ -14,7 +18,13 @@ HookConsole::HookConsole(platform::Console& console) : console_(console) {
   assert(created && "slot 0 is free and the whole screen always fits");
 }
 
-void HookConsole::Print(std::string_view cp437) { console_.windows().PutString(cp437); }
+void HookConsole::Print(std::string_view cp437) {
+  console_.windows().PutString(cp437);
+  if (!copyToStdout_) return;
+  const std::string plain = platform::PlainTextFromCp437(cp437);
+  std::fwrite(plain.data(), 1, plain.size(), stdout);
+  std::fflush(stdout);
+}
 
 void HookConsole::Clear() { console_.windows().Clear(); }
 

@@ -2,7 +2,10 @@
 // screen (text scrolls up, a clear blanks it) on the sysop's console, and the
 // keys typed there as PC key codes (F1 13Bh, Alt-X 12Dh).
 // Invariant: output is code page 437 and shows at once; keys come out in the
-// order typed, those queued with QueueKey after the console's own.
+// order typed, those queued with QueueKey after the console's own. With the
+// copy to standard output on (the program has no terminal), every text goes
+// there too as plain UTF-8 lines, so a script or a service manager learns
+// why the front end stopped.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,7 @@ class HookConsole {
 
   void Print(std::string_view cp437);
   void Clear();
+  void CopyToStandardOutput(bool on) { copyToStdout_ = on; }
 
   // A key typed, without waiting.
   std::optional<std::uint16_t> TakeKey();
@@ -38,6 +42,7 @@ class HookConsole {
  private:
   platform::Console& console_;
   std::deque<std::uint16_t> queued_;
+  bool copyToStdout_ = false;
 };
 
 }  // namespace hook

@@ -3,7 +3,8 @@
 //                 "c" board, "e" locked console, "r" pick-up (see call_front_end.h)
 // Files are those of the current directory (the system directory when the
 // board or the operator's script starts it). KVIX_CONSOLE=headless keeps the
-// console off the terminal (scripts and tests).
+// console off the terminal (scripts and tests); without a terminal the
+// screen's texts are also written to standard output.
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
   options.alternateScreen = false;
   platform::Console console(options);
   hook::HookConsole hookConsole(console);
+  // No terminal to show the screen: what it says goes to standard output.
+  hookConsole.CopyToStandardOutput(console.headless());
   hook::FrontEndSetup setup;
   setup.mode = hook::StartModeOf(argument);
   return hook::RunHook(setup, hookConsole);
