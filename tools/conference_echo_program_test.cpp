@@ -2,9 +2,9 @@
 // the store and its link set up with kvixsetup, the conference, its echo tag
 // and export list made in the board's own settings menu through a real line,
 // then the real tosser carrying a packet for the new tag into it and sending
-// a text written there to the link. The tosser had already numbered a
-// pass-through area where the new conference now stands; that area's mail
-// must go on passing through and never land in the new conference.
+// a text written there to the link. Before it, a local conference takes the
+// number at which the tosser had placed a pass-through area; that area's mail
+// must go on passing through and never land in either new conference.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,7 +35,8 @@ using kvix::parser::testing::ScriptedCall;
 
 namespace fs = std::filesystem;
 
-constexpr std::uint16_t kNewConference = 515;  // above Allmänt and Nyheter of a new store
+constexpr std::uint16_t kLocalConference = 515;  // above Allmänt and Nyheter of a new store
+constexpr std::uint16_t kNewConference = 516;
 constexpr char kPassword[] = "hemlig";
 
 void PutText(std::array<std::byte, toss::kNameBlockSize>& block, std::size_t at, std::string_view text) {
@@ -109,14 +110,42 @@ TEST(ConferenceEchoProgramTest, AnEchoMadeInTheBoardsMenuIsTossedIntoAndScannedO
   std::ofstream(store / "inbound/00000001.PKT", std::ios::binary)
       << PacketFromLink("PASS.AREA", "00000001", "Genom en gang.");
   ASSERT_EQ(Toss(store, "TOSS"), 0) << ReadWholeFile(store / "log/TOSS.LOG");
+  auto logIn = [&] {
+    ASSERT_TRUE(call.Dial());
+    call.StartBoard("-p1 -b38400");
+    ASSERT_TRUE(call.WaitFor("Anv{ndarnamn: "));
+    call.Send("Sysop Sysopsson\r");
+    ASSERT_TRUE(call.WaitFor("L|senord    : "));
+    call.Send(std::string(kPassword) + "\r");
+    ASSERT_TRUE(call.WaitFor(" = \x1b[36m"));
+  };
+  auto logOut = [&] {
+    call.Send("logga\r");
+    ASSERT_TRUE(call.WaitFor("Vill du verkligen logga ut?"));
+    call.Send("j");
+    EXPECT_EQ(call.Finish(), 2) << call.Console() << call.Log();
+    EXPECT_TRUE(StoreChecks(store));
+  };
 
-  ASSERT_TRUE(call.Dial());
-  call.StartBoard("-p1 -b38400");
-  ASSERT_TRUE(call.WaitFor("Anv{ndarnamn: "));
-  call.Send("Sysop Sysopsson\r");
-  ASSERT_TRUE(call.WaitFor("L|senord    : "));
-  call.Send(std::string(kPassword) + "\r");
+  // A local conference takes the number the pass-through area had.
+  logIn();
+  call.Send("skapa m\xf6te Lokal\r");
+  ASSERT_TRUE(call.WaitFor("M\xf6tesnamn: "));
+  call.Send("\r");
+  ASSERT_TRUE(call.WaitFor("Int. ECHO"));
+  call.Send("\r");
+  ASSERT_TRUE(call.WaitFor("V\xe4lj 1-"));
+  call.Send("\r");
+  ASSERT_TRUE(call.WaitFor("vill du bli det"));
+  call.Send("n");
   ASSERT_TRUE(call.WaitFor(" = \x1b[36m"));
+  logOut();
+  std::ofstream(store / "inbound/00000004.PKT", std::ios::binary)
+      << PacketFromLink("PASS.AREA", "00000004", "Genom lokalt.");
+  ASSERT_EQ(Toss(store, "TOSS"), 0) << ReadWholeFile(store / "log/TOSS.LOG");
+  EXPECT_EQ(ConfTexts(store, kLocalConference), 0) << ReadWholeFile(store / "log/TOSS.LOG");
+
+  logIn();
   call.Send("skapa m\xf6te Eko\r");
   ASSERT_TRUE(call.WaitFor("M\xf6tesnamn: "));
   call.Send("\r");
@@ -144,19 +173,15 @@ TEST(ConferenceEchoProgramTest, AnEchoMadeInTheBoardsMenuIsTossedIntoAndScannedO
   ASSERT_TRUE(call.WaitFor("  2:"));
   call.Send("!spara\r");
   ASSERT_TRUE(call.WaitFor("sparad."));
-  call.Send("logga\r");
-  ASSERT_TRUE(call.WaitFor("Vill du verkligen logga ut?"));
-  call.Send("j");
-  EXPECT_EQ(call.Finish(), 2) << call.Console() << call.Log();
-  EXPECT_TRUE(StoreChecks(store));
+  logOut();
   ASSERT_EQ(ConfTexts(store, kNewConference), 1);
   // The setup program shows what the menu set.
   std::string shown, err;
   const std::string dir = store.string();
   const std::string_view words[] = {"show", dir};
   ASSERT_EQ(RunSetup(words, shown, err), 0) << err;
-  for (const char* line : {"conf.515.echo.type = ECHO", "conf.515.echo.tag = SWE.EKO",
-                           "conf.515.echo.distribution = 2:201/200", "conf.515.echo.address = 2:201/100"})
+  for (const char* line : {"conf.516.echo.type = ECHO", "conf.516.echo.tag = SWE.EKO",
+                           "conf.516.echo.distribution = 2:201/200", "conf.516.echo.address = 2:201/100"})
     EXPECT_NE(shown.find(line), std::string::npos) << line << " in " << shown;
 
   std::ofstream(store / "inbound/00000002.PKT", std::ios::binary)
@@ -167,7 +192,8 @@ TEST(ConferenceEchoProgramTest, AnEchoMadeInTheBoardsMenuIsTossedIntoAndScannedO
   EXPECT_EQ(ConfTexts(store, kNewConference), 2) << ReadWholeFile(store / "log/TOSS.LOG");
   const std::string bodies = ReadWholeFile(store / "dat/msgtxt.dat");
   EXPECT_NE(bodies.find("In i ekot."), std::string::npos);
-  EXPECT_EQ(bodies.find("Genom igen."), std::string::npos) << "pass-through mail stored";
+  for (const char* passing : {"Genom igen.", "Genom lokalt."})
+    EXPECT_EQ(bodies.find(passing), std::string::npos) << passing << ": pass-through mail stored";
   EXPECT_TRUE(StoreChecks(store));
 
   ASSERT_EQ(Toss(store, "SCAN"), 0) << ReadWholeFile(store / "log/TOSS.LOG");
