@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/file/byte_order.h"
 #include "toss/packet_header.h"
 #include "toss/packet_stream.h"
 #include "toss/test_store.h"
@@ -236,6 +237,11 @@ TEST(BadInputTest, AFullStoreParksMessagesThenKeepsThePacketAndNeverCountsTheTex
   EXPECT_NE(store.Log().find("Imported: 0 "), std::string::npos) << store.Log();
   EXPECT_TRUE(fs::exists(store.dir / "in/00000003.BKT"));
   EXPECT_TRUE(fs::exists(store.dir / "2.MSG"));
+  // The kept message's key is not in the ring: tossed again once there is
+  // room, it must be stored, not counted as a copy of itself.
+  const auto ring = testing::ReadAll(store.dir / "dat/dups.dat");
+  ASSERT_GE(ring.size(), 2u);
+  EXPECT_EQ(platform::GetU16(ring, 0), 3) << "keys of messages 1-3 only";
 }
 
 TEST(BadInputTest, NetmailToAnUnknownUserReachesTheSysopsMailbox) {

@@ -2,7 +2,9 @@
 // dup_ring.h for the file layout and what holds between calls.
 #include "toss/dup_ring.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "platform/file/byte_order.h"
@@ -53,6 +55,13 @@ bool DupRing::IsDup(const DupKey& key) {
   if (!all_.insert(key).second) return true;
   runKeys_.push_back(key);
   return false;
+}
+
+void DupRing::Forget(const DupKey& key) {
+  const auto it = std::find(runKeys_.rbegin(), runKeys_.rend(), key);
+  if (it == runKeys_.rend()) return;
+  runKeys_.erase(std::next(it).base());
+  all_.erase(key);
 }
 
 bool DupRing::SaveProgress() {

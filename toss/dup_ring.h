@@ -42,6 +42,9 @@ class DupRing {
   // file can neither be read nor created.
   [[nodiscard]] bool LoadDups(const std::filesystem::path& path);
   bool IsDup(const DupKey& key);
+  // Takes back a key this run added, for a message that was not stored after
+  // all: the packet keeps it, and the next run must not call it a copy.
+  void Forget(const DupKey& key);
   // Writes the ring when keys were added since it was last written, and
   // goes on with the written keys as the file's. False on a write failure.
   [[nodiscard]] bool SaveProgress();

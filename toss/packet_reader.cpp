@@ -804,6 +804,7 @@ MessageResult PacketReader::ReadText(PacketStream& f, ReceivedMessage& m, ReadMo
         TossLog("%%%%%% Message database full, message kept in the packet.\r\n");
       else
         TossLog("%%%%%% Message database full, message kept in the netmail directory.\r\n");
+      if (fromPacket) ctx.dups.Forget(m.dupKey);
       keepPacket_ = true;
       return false;
     }
