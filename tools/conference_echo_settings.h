@@ -35,6 +35,7 @@ namespace tools {
 struct ConferenceHeads {
   std::vector<std::byte> bytes;  // "dat/confhead.dat"
   common::NameTable names;          // "dat/names.dat"
+  std::vector<std::byte> rights;    // "dat/confrght.dat", read to keep its invariants, never written
 };
 
 std::string ShowConferenceEchoSettings(const ConferenceHeads& heads, const EchoContext& context);

@@ -10,6 +10,7 @@
 #include "common/system_file.h"
 #include "platform/file/file.h"
 #include "platform/file/file_system.h"
+#include "tools/conference_settings.h"
 #include "tools/fido_settings.h"
 #include "tools/pass_through_settings.h"
 #include "tools/setting_values.h"
@@ -116,7 +117,10 @@ SetupReadResult ReadSetupImage(const fs::path& dir) {
   if (!heads) return {std::nullopt, error.empty() ? (dir / common::kConfHeadFile).string() + " is missing" : error};
   const auto names = ReadWhole(dir / common::kNamesFile, error);
   if (!names) return {std::nullopt, error.empty() ? (dir / common::kNamesFile).string() + " is missing" : error};
-  SetupImage image{std::move(*system.image), {}, {}, false, {*heads, common::NameTable::FromBytes(*names)}, {}};
+  const auto rights = ReadWhole(dir / common::kConfRightsFile, error);
+  if (!error.empty()) return {std::nullopt, error};
+  SetupImage image{std::move(*system.image), {}, {}, false,
+                   {*heads, common::NameTable::FromBytes(*names), rights.value_or(std::vector<std::byte>{})}, {}};
   if (auto failed = ReadFido(dir, image.fido)) return {std::nullopt, *failed};
   const auto passThru = ReadWhole(dir / kPassThruFileName, error);
   if (!error.empty()) return {std::nullopt, error};
@@ -137,7 +141,7 @@ std::string ShowSetup(const SetupImage& image) {
   const EchoContext ctx = ContextOf(image);
   return ShowSettings(image.system.record) + common::EncodeBoardOptions(image.options) +
          ShowFidoSettings(image.fido) + ShowPassThruSettings(image.passThru, ctx) +
-         ShowConferenceEchoSettings(image.heads, ctx);
+         ShowConferenceSettings(image.heads, image.system.record) + ShowConferenceEchoSettings(image.heads, ctx);
 }
 
 std::optional<std::string> SetSetupKey(SetupImage& image, std::string_view key, std::string_view value) {
@@ -153,6 +157,7 @@ std::optional<std::string> SetSetupKey(SetupImage& image, std::string_view key, 
     if (auto taken = TagTaken(image, key, value)) return taken;
     return SetPassThruSetting(image.passThru, ctx, key, value);
   }
+  if (IsConferenceSettingKey(key)) return SetConferenceSetting(image.heads, image.system.record, key, value);
   if (IsConferenceEchoKey(key)) {
     if (auto taken = TagTaken(image, key, value)) return taken;
     return SetConferenceEchoSetting(image.heads, ctx, key, value);
@@ -176,16 +181,20 @@ std::optional<std::string> WriteSetupImage([[maybe_unused]] const SettingsWriteL
   const bool passThruChanged = !(before.passThru == after.passThru);
   const bool fidoChanged = !(before.fido == after.fido);
   const bool optionsChanged = !(before.options == after.options);
+  const bool namesChanged = before.heads.names.Encode() != after.heads.names.Encode();
   SystemImage system = after.system;
   if (headsChanged || passThruChanged || !SameLinkAddresses(before.fido, after.fido))
     system.record.SysFlags = static_cast<std::uint16_t>(system.record.SysFlags | common::kSysRebuildAreas);
   const bool systemChanged = !SameRecord(before.system.record, system.record);
-  if (!headsChanged && !passThruChanged && !fidoChanged && !systemChanged && !optionsChanged) return std::nullopt;
+  if (!headsChanged && !passThruChanged && !fidoChanged && !systemChanged && !optionsChanged && !namesChanged)
+    return std::nullopt;
 
   if (systemChanged)
     if (auto failed = ReplaceFileBeside(dir / common::kSystemFile, SystemBytes(system))) return failed;
   if (headsChanged)
     if (auto failed = ReplaceFileBeside(dir / common::kConfHeadFile, after.heads.bytes)) return failed;
+  if (namesChanged)
+    if (auto failed = ReplaceFileBeside(dir / common::kNamesFile, after.heads.names.Encode())) return failed;
   if (passThruChanged)
     if (auto failed = ReplaceFileBeside(dir / kPassThruFileName, EncodePassThru(after.passThru))) return failed;
   if (optionsChanged) {

@@ -1,10 +1,11 @@
 // tools/setup_image.h: everything kvixsetup shows and changes, read from a
 // store as one image: the system record, "dat/fido.dat", "dat/passthru.dat"
-// and the echo settings of "dat/confhead.dat".
+// and the settings of the conferences in "dat/confhead.dat" and their names
+// in "dat/names.dat".
 //
 // Keys go to their file by their start: "fido." to the FidoNet set-up,
-// "passthru." to the pass-through areas, "conf.N.echo." to conference N,
-// every other key to the system record. The output of ShowSetup lists the
+// "passthru." to the pass-through areas, "conf.N." to conference N (its
+// name to the name table), every other key to the system record. The output of ShowSetup lists the
 // system record first, then the links, then what refers to them, so that it
 // applies back in order.
 //
