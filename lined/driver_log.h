@@ -13,6 +13,8 @@ class DriverLog {
  public:
   DriverLog(const std::filesystem::path& path, bool alsoStderr);
   void Write(std::string_view text);
+  // A driver gone to the background says no more on the error output.
+  void StopStderr() { alsoStderr_ = false; }
 
  private:
   std::ofstream out_;

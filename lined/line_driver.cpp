@@ -120,7 +120,9 @@ int RunDriver(const DriverOptions& options) {
     pidFile->WritePid();
   }
   const platform::Descriptor signals = platform::TerminationSignals();
-  DriverLog log(dir / "lined.log", options.foreground);
+  // Until it is running, also on the error output: why a start failed is
+  // then there for the script or the sysop who started it.
+  DriverLog log(dir / "lined.log", true);
   const platform::LineConfig config = platform::ReadLineConfig(dir);
   for (const std::string& problem : config.problems) log.Write(problem);
   // A line not understood is a port the sysop meant differently: started
@@ -138,6 +140,7 @@ int RunDriver(const DriverOptions& options) {
     return kExitFailed;
   }
   log.Write("started, pid " + std::to_string(platform::ProcessId()));
+  if (!options.foreground) log.StopStderr();
   platform::DetachDone(true);
   const platform::DirectoryHandle systemDir(dir);
   Loop(ports, signals.Get(), systemDir, log);

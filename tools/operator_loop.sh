@@ -98,7 +98,8 @@ without_dates() { sed 's/^[0-9-]* [0-9:]* /  /'; }
 started_lined=0
 start_lined() {
   from=$(lined_log_size)
-  if lined -d "$KVIX"; then
+  # Its reasons are shown below from lined.log, without their prefix.
+  if lined -d "$KVIX" 2>/dev/null; then
     started_lined=1
     return 0
   fi

@@ -96,13 +96,17 @@ void Detach() {
   if (null >= 0) {
     ::dup2(null, 0);
     ::dup2(null, 1);
-    ::dup2(null, 2);
     if (null > 2) ::close(null);
   }
 }
 
 void DetachDone(bool ready) {
   if (readyPipe < 0) return;
+  const int null = ::open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    ::dup2(null, 2);
+    if (null > 2) ::close(null);
+  }
   const char c = ready ? 'y' : 'n';
   if (::write(readyPipe, &c, 1) < 0) {
     // The parent is gone; nothing waits for the answer.

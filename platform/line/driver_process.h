@@ -54,7 +54,8 @@ int ReadSignal(int fd);
 
 // Forks into the background: the parent waits until the child calls
 // DetachDone (or dies) and then exits with 0 (ready) or 1.
-// Returns in the child only; stdin/stdout/stderr become /dev/null.
+// Returns in the child only; stdin and stdout become /dev/null, stderr only
+// at DetachDone, so that the reason a start fails reaches whoever started it.
 void Detach();
 void DetachDone(bool ready);
 
