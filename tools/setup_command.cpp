@@ -12,7 +12,9 @@
 #include "common/lock_files.h"
 #include "platform/file/file_system.h"
 
+#include "kvix/board/dos_path.h"
 #include "tools/maint_run.h"
+#include "tools/nodelist_compiler.h"
 #include "tools/password_prompt.h"
 #include "tools/password_setting.h"
 #include "tools/settings_file_writer.h"
@@ -37,7 +39,8 @@ constexpr std::string_view kUsageText =
     "       kvixsetup check DIR\n"
     "       kvixsetup passwd DIR USER [--clear]\n"
     "       kvixsetup maint DIR [--dry-run]\n"
-    "       kvixsetup unlock DIR\n";
+    "       kvixsetup unlock DIR\n"
+    "       kvixsetup nodelist DIR FILE...\n";
 
 int Usage(std::string& err) {
   err += kUsageText;
@@ -139,6 +142,22 @@ int Maint(const std::filesystem::path& dir, bool dryRun, std::string& out, std::
   return kDone;
 }
 
+// The lists go into the store's nodelist directory, where the board reads them.
+int Nodelist(const std::filesystem::path& dir, std::span<const std::string_view> names, std::string& out,
+             std::string& err) {
+  const SetupReadResult read = ReadSetupImage(dir);
+  if (!read.image) return Refuse(err, read.error);
+  const common::SystemRecord& system = read.image->system.record;
+  const std::filesystem::path lists = dir / kvix::board::DirectorySetting(system.NodelistDir);
+  const std::vector<std::filesystem::path> files(names.begin(), names.end());
+  NodelistSummary s;
+  if (auto failed = CompileNodelist(dir, lists, system, files, s)) return Refuse(err, *failed);
+  out += "kvixsetup: nodelist of " + std::to_string(s.zones) + " zones, " + std::to_string(s.nets) + " nets, " +
+         std::to_string(s.nodes) + " nodes and " + std::to_string(s.pointlists) + " pointlists in " +
+         lists.string() + "\n";
+  return kDone;
+}
+
 }  // namespace
 
 int RunSetup(std::span<const std::string_view> args, std::string& out, std::string& err) {
@@ -156,6 +175,7 @@ int RunSetup(std::span<const std::string_view> args, std::string& out, std::stri
     return Passwd(dir, args[2], args.size() == 4, out, err);
   if (command == "maint" && (args.size() == 2 || (args.size() == 3 && args[2] == "--dry-run")))
     return Maint(dir, args.size() == 3, out, err);
+  if (command == "nodelist" && args.size() >= 3) return Nodelist(dir, args.subspan(2), out, err);
   return Usage(err);
 }
 

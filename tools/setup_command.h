@@ -9,6 +9,8 @@
 //       is a terminal), never from the command line
 //   kvixsetup maint DIR [--dry-run]   expires texts and users and compacts
 //       the store (tools/maint_run.h); --dry-run only reports
+//   kvixsetup nodelist DIR FILE...   compiles nodelists and pointlists for
+//       the board's address lookup (tools/nodelist_compiler.h)
 // Exit codes: 0 done, 1 refused or failed (nothing written), 2 usage.
 #pragma once
 
