@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kvix/external/split_name.h"
 #include "platform/process/run_program.h"
 
 namespace kvix::external {
@@ -48,11 +49,5 @@ std::optional<ParsedCall> ParseCallString(std::string_view commandString);
 // caller's line. The exit code, or -1 when it could not be run (after the
 // message "Program %s").
 int CallProgram(std::string_view commandString, const std::filesystem::path& workDir);
-
-// "Anna Maria Vuvu (Stockholm)" -> "Anna" and "Maria Vuvu".
-struct SplitNameResult {
-  std::string first, rest;
-};
-SplitNameResult SplitName(std::string_view name);
 
 }  // namespace kvix::external
