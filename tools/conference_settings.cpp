@@ -63,7 +63,10 @@ std::string Folded(std::string_view name) {
   return s;
 }
 
-Refusal NameRefusal(const ConferenceHeads& heads, std::size_t number, std::string_view name) {
+}  // namespace
+
+std::optional<std::string> ConferenceNameRefusal(const ConferenceHeads& heads, std::size_t number,
+                                                 std::string_view name) {
   if (name.empty() || name.size() > common::kMaxNameLength) return std::string("a name of 1 to 35 characters is required");
   if (name.front() == '(' || name.front() == ' ') return std::string("a name may not start with '(' or a blank");
   for (const char ch : name)
@@ -74,6 +77,8 @@ Refusal NameRefusal(const ConferenceHeads& heads, std::size_t number, std::strin
       return "the name is already taken by number " + std::to_string(n);
   return std::nullopt;
 }
+
+namespace {
 
 struct Context {
   const ConferenceHeads& heads;
@@ -183,7 +188,7 @@ std::optional<std::string> SetConferenceSetting(ConferenceHeads& heads, const co
   if (!InUse(heads, system, number)) return "conference " + std::to_string(number) + " does not exist";
   if (f == nullptr) {
     if (heads.names.Name(static_cast<std::uint16_t>(number)) == value) return std::nullopt;
-    if (auto why = NameRefusal(heads, number, value)) return "bad value for '" + std::string(key) + "': " + *why;
+    if (auto why = ConferenceNameRefusal(heads, number, value)) return "bad value for '" + std::string(key) + "': " + *why;
     heads.names.SetInMemory(static_cast<std::uint16_t>(number), value);
     return std::nullopt;
   }

@@ -34,4 +34,10 @@ std::string ShowConferenceSettings(const ConferenceHeads& heads, const common::S
 
 bool IsConferenceSettingKey(std::string_view key);
 
+// Why `name` cannot be the name of conference `number` (1-35 characters, not
+// starting with "(" or a blank, no control characters, no other number in use
+// of the same name, letters A-Z folded); nullopt when it can.
+std::optional<std::string> ConferenceNameRefusal(const ConferenceHeads& heads, std::size_t number,
+                                                 std::string_view name);
+
 }  // namespace tools

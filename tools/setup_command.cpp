@@ -13,6 +13,7 @@
 #include "platform/file/file_system.h"
 
 #include "kvix/board/dos_path.h"
+#include "tools/conference_command.h"
 #include "tools/maint_run.h"
 #include "tools/nodelist_compiler.h"
 #include "tools/password_prompt.h"
@@ -40,7 +41,9 @@ constexpr std::string_view kUsageText =
     "       kvixsetup passwd DIR USER [--clear]\n"
     "       kvixsetup maint DIR [--dry-run]\n"
     "       kvixsetup unlock DIR\n"
-    "       kvixsetup nodelist DIR FILE...\n";
+    "       kvixsetup nodelist DIR FILE...\n"
+    "       kvixsetup conf add DIR NAME [KEY=VALUE ...]\n"
+    "       kvixsetup conf delete DIR N\n";
 
 int Usage(std::string& err) {
   err += kUsageText;
@@ -165,6 +168,7 @@ int RunSetup(std::span<const std::string_view> args, std::string& out, std::stri
   const std::string_view command = args[0];
   const std::filesystem::path dir(args[1]);
   if (command == "init") return Init(args.subspan(1), out, err);
+  if (command == "conf") return ConferenceCommand(args.subspan(1), out, err);
   if (command == "show" && args.size() == 2) return Show(dir, out, err);
   if (command == "set" && args.size() == 4)
     return Modify(dir, err, [&](SetupImage& image) { return SetSetupKey(image, args[2], args[3]); });

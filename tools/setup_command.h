@@ -11,6 +11,8 @@
 //       the store (tools/maint_run.h); --dry-run only reports
 //   kvixsetup nodelist DIR FILE...   compiles nodelists and pointlists for
 //       the board's address lookup (tools/nodelist_compiler.h)
+//   kvixsetup conf add DIR NAME [KEY=VALUE ...]   a new conference
+//   kvixsetup conf delete DIR N   deletes one (tools/conference_command.h)
 // Exit codes: 0 done, 1 refused or failed (nothing written), 2 usage.
 #pragma once
 
