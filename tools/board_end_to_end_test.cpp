@@ -35,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWaitMs = 6000;  // the modem rings every 3 s: one missed ring fits
+constexpr int kPaneRows = 30;  // the sysop's terminal; the board's status line is its last row
 constexpr const char* kHookBanner = "HOOK version 1.20 (Jun 08 1996)";
 constexpr const char* kHookWaiting = "Waiting for a call";
 constexpr const char* kCommandPrompt = "(Se) tiden = ";  // an empty board has nothing to read
@@ -109,7 +110,7 @@ class Board {
     for (const std::string& setting : Environment()) line += " '" + setting + "'";
     line += " '" + Source("tools/operator_loop.sh").string() + "'";
     if (showEnd) line += "; echo \"[the loop ended with $?]\"; exec cat";
-    started_ = Tmux({"new-session", "-d", "-x", "100", "-y", "30", "-s", "board", line}) == 0;
+    started_ = Tmux({"new-session", "-d", "-x", "100", "-y", std::to_string(kPaneRows), "-s", "board", line}) == 0;
     return started_;
   }
   // operator_loop.sh --stop, as ./bbs stop runs it.
@@ -144,10 +145,21 @@ class Board {
              s.find("Incoming call") == std::string::npos && s.find("tiden") == std::string::npos;
     });
   }
+  // The pane without its last row, where the board keeps the sysop's status
+  // line (who is logged in, the time left) under the session.
+  static std::string AboveStatusLine(const std::string& screen) {
+    std::size_t at = 0;
+    for (int row = 1; row < kPaneRows && at != std::string::npos; ++row) {
+      at = screen.find('\n', at);
+      if (at != std::string::npos) ++at;
+    }
+    return at == std::string::npos ? screen : screen.substr(0, at);
+  }
   // The console's question: the last line written ends with `prompt`
   // (capture-pane drops the blanks after it).
   bool Asks(std::string_view prompt) {
-    return WaitScreen([&](const std::string& s) {
+    return WaitScreen([&](const std::string& whole) {
+      const std::string s = AboveStatusLine(whole);
       const std::size_t end = s.find_last_not_of(" \n");
       if (end == std::string::npos) return false;
       const std::size_t start = s.rfind('\n', end);

@@ -24,6 +24,7 @@
 #include "platform/file/file.h"
 #include "platform/file/file_system.h"
 #include "platform/line/line_config.h"
+#include "tools/starter_screens.h"
 
 namespace tools {
 
@@ -145,6 +146,7 @@ std::optional<std::string> WriteSharedFiles(const fs::path& dir) {
     return "cannot write " + outTab.string();
   if (!platform::WriteDefaultLineConfig(dir)) return "cannot write " + (dir / platform::kLineConfigName).string();
   if (!hook::WriteDefaultHookConfig(dir)) return "cannot write " + (dir / "HOOK.CFG").string();
+  if (auto failure = WriteStarterScreens(dir / "TXT")) return failure;
   return std::nullopt;
 }
 

@@ -80,6 +80,12 @@ void MarkWelcome(const fs::path& store) {
   for (const char* screen : {"FIRST.ASC", "WELCOME.ASC"}) std::ofstream(store / "TXT" / screen) << kWelcomeMark << "\r\n";
 }
 
+// A new store has starter screens; a test of the note for a missing screen
+// takes one away.
+void RemoveStarterScreen(const fs::path& store, const char* name) {
+  fs::remove(store / "TXT" / (std::string(name) + ".ASC"));
+}
+
 void HangUpWhenLoggedIn(ScriptedCall& call) {
   ASSERT_TRUE(call.WaitFor(kWelcomeMark));
   call.Caller().Hangup();
@@ -101,6 +107,7 @@ void MakeFirstUser(ScriptedCall& call) {
 TEST(LoginProgramTest, FirstCallerOfANewStoreBecomesMasterSysop) {
   ScriptedCall call(TestName());
   ASSERT_TRUE(call.Ready());
+  RemoveStarterScreen(call.Store(), "LOGO");
   MakeFirstUser(call);
   const fs::path& store = call.Store();
   EXPECT_EQ(NameEntry(store, 1), "Zez Azod");
@@ -132,6 +139,7 @@ void StartLogin(ScriptedCall& call, const std::string& args = "-p1 -b38400") {
 TEST(LoginProgramTest, SecondUserRegistersThroughThePasswordRulesAndLogsInEveryWay) {
   ScriptedCall call(TestName());
   ASSERT_TRUE(call.Ready());
+  RemoveStarterScreen(call.Store(), "NEWMEMB");
   MakeFirstUser(call);
   StartLogin(call);
   call.Send("Ny\r");  // any case, and no attempt used
@@ -203,6 +211,7 @@ TEST(LoginProgramTest, SecondUserRegistersThroughThePasswordRulesAndLogsInEveryW
 TEST(LoginProgramTest, ThreeFailedPairsEndTheCallAndHelpAndNewDoNotCount) {
   ScriptedCall call(TestName());
   ASSERT_TRUE(call.Ready());
+  RemoveStarterScreen(call.Store(), "LOGINHLP");
   MakeFirstUser(call);
   StartLogin(call);
   call.Send("?\r");

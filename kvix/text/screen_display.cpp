@@ -59,9 +59,7 @@ std::string ReadWhole(const fs::path& file) {
 }
 
 int ShowPlainScreen(std::string_view name, bool reportMissing) {
-  std::optional<fs::path> file;
-  if (WantsAnsiScreen()) file = FindScreen(std::string(name) + ".ANS");
-  if (!file) file = FindScreen(std::string(name) + ".ASC");
+  const std::optional<fs::path> file = FindScreenFile(name);
   if (!file) {
     if (reportMissing) board::ShowLocalText("Can not find TXT\\" + std::string(name) + ".ASC\r\n");
     return -1;
@@ -74,6 +72,13 @@ int ShowPlainScreen(std::string_view name, bool reportMissing) {
 
 }  // namespace
 
+std::optional<fs::path> FindScreenFile(std::string_view name) {
+  std::optional<fs::path> file;
+  if (WantsAnsiScreen()) file = FindScreen(std::string(name) + ".ANS");
+  if (!file) file = FindScreen(std::string(name) + ".ASC");
+  return file;
+}
+
 void InstallScreenDisplay(ScreenDisplay display) { InstalledDisplay() = std::move(display); }
 
 int ShowSessionScreen(std::string_view name, bool reportMissing) {
@@ -81,6 +86,19 @@ int ShowSessionScreen(std::string_view name, bool reportMissing) {
   return ShowPlainScreen(name, reportMissing);
 }
 
-void ShowPlainText(const fs::path& file) { ShowBytes(ReadWhole(file)); }
+bool ShowPlainText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    term::ProcessOutput().OutErrPrintf("File '%s' not found.\n", file.string().c_str());
+    return false;
+  }
+  term::OutputState& state = term::ProcessOutput().State();
+  for (int c = in.get(); c != EOF && c != kEndOfScreen && !state.outputAborted; c = in.get()) {
+    if (c == '\r') continue;
+    term::OutChar(static_cast<std::uint8_t>(c));
+  }
+  term::ProcessOutput().DrainOutput();
+  return true;
+}
 
 }  // namespace kvix::text

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace kvix::text {
@@ -23,7 +24,12 @@ void InstallScreenDisplay(ScreenDisplay display);
 
 int ShowSessionScreen(std::string_view name, bool reportMissing);
 
-// The file as it is, line by line (the news file).
-void ShowPlainText(const std::filesystem::path& file);
+// The file of screen `name` for the session user's terminal, or nullopt.
+std::optional<std::filesystem::path> FindScreenFile(std::string_view name);
+
+// The file as it is through the paged output (the news file): carriage
+// returns dropped, up to its end, a ^Z or an abort. False, after "File '%s'
+// not found.", when it cannot be opened.
+bool ShowPlainText(const std::filesystem::path& file);
 
 }  // namespace kvix::text
