@@ -45,6 +45,7 @@
 #include "kvix/reading/unread_commands.h"
 #include "kvix/session/session_commands.h"
 #include "kvix/session/session_loop.h"
+#include "kvix/session/yell.h"
 #include "kvix/writing/presentation_editing.h"
 #include "kvix/writing/text_copy.h"
 #include "kvix/writing/write_command.h"
@@ -194,6 +195,7 @@ void InstallCommandHandlers() {
       {"lista systemflaggor", ListSysFlagsCommand},
       {"version", VersionCommand},
       {"tiden", TimeCommand},
+      {"ropa", YellCommand},
       {"logga", LogoutCommand},
       {"sluta", LogoutCommand},
       {"börja"_cp437, LogoutCommand},

@@ -28,7 +28,10 @@
 #include "kvix/parser/key_wait.h"
 #include "kvix/parser/line_editor.h"
 #include "kvix/parser/object_lookup.h"
+#include "kvix/session/chat.h"
+#include "kvix/session/console_status.h"
 #include "kvix/session/session_loop.h"
+#include "kvix/session/sysop_keys.h"
 #include "kvix/terminal/login_charset.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/text/display_name.h"
@@ -322,7 +325,10 @@ int NewUserQuestion(std::string_view name) {
 }
 
 void Login() {
+  ResetSysopLocks();
+  ResetYells();
   PrepareTerminal();
+  ShowLoginStatus();
   board::ClearCurrentUser();
   board::CurrentView() = board::SessionView{};
   ProcessEmsiLogin() = EmsiLogin{};
@@ -354,6 +360,7 @@ void StartSession(bool newUser) {
   term::ResetColour(term::kSlotNormal);
   ApplyUserTerminal(board::CurrentUser().user.record);
   SetTimeLimit(board::CurrentUser().user.record, number);
+  ShowSessionStatus();
   OperatorNotices(board::CurrentUser().user.record);
   ShowNews(board::CurrentUser().user.record);
   WelcomeScreens(board::CurrentUser().user.record, number);

@@ -15,6 +15,8 @@
 #include "kvix/session/login.h"
 #include "kvix/session/session_end.h"
 #include "kvix/session/session_loop.h"
+#include "kvix/session/sysop_keys.h"
+#include "kvix/session/text_screen.h"
 #include "kvix/startup/command_line.h"
 #include "kvix/startup/front_end.h"
 #include "kvix/startup/init.h"
@@ -40,8 +42,10 @@ void InstallBoardPolicy() {
 int RunBoard(int argc, char** argv) {
   InstallBoardPolicy();
   board::InstallSessionEndNote(session::LogLoggedOff);
+  session::InstallTextScreens();
   ParseCommandLine(argc, argv);
   init();
+  session::InstallSysopConsole();
   if (board::Program().frontEndPort != 0) RunFrontEnd();
   while (true) {
     board::EndIfTerminationRequested();
