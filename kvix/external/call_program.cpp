@@ -1,26 +1,38 @@
-// kvix/external/call_program.cpp: the command string, the caller's line as
-// the program's terminal, and what is restored afterwards.
+// kvix/external/call_program.cpp: the session's values for the codes, the
+// drop files, the program's environment, the caller's line as the program's
+// terminal, and what is restored afterwards.
 #include "kvix/external/call_program.h"
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <span>
+#include <system_error>
 
+#include "common/fatal_report.h"
+#include "common/system_record.h"
 #include "common/user_record.h"
 #include "kvix/board/board_data.h"
 #include "kvix/board/board_line.h"
 #include "kvix/board/current_user.h"
 #include "kvix/board/program_settings.h"
 #include "kvix/board/quit.h"
+#include "kvix/external/command_string.h"
 #include "kvix/external/console_echo.h"
+#include "kvix/external/drop_files.h"
 #include "kvix/parser/key_wait.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/terminal/terminal_type.h"
+#include "platform/file/private_directory.h"
 #include "platform/process/terminal_program.h"
 
 namespace kvix::external {
 namespace {
 
 namespace term = terminal;
+
+constexpr std::uint8_t kUtf8Charset = 3;
+void (*sessionSave)() = nullptr;
 
 std::uint32_t Now() {
   if (parser::KeyDevices* d = parser::ProcessKeyWait().Devices()) return d->Now();
@@ -30,47 +42,17 @@ std::uint32_t Now() {
 const common::UserRecord& Me() { return board::CurrentUser().user.record; }
 std::string MyName() { return board::Board().names.Name(board::CurrentUser().number); }
 
-// The words of the command line; inserted values never split a word.
-class CallBuilder {
- public:
-  void Literal(char c) {
-    if (!nameDone_) {
-      if (c == ' ' && name_.empty()) return;
-      if (c == ' ') {
-        nameDone_ = true;
-        return;
-      }
-      name_.push_back(c);
-      return;
-    }
-    if (c == ' ') {
-      EndWord();
-      return;
-    }
-    word_.push_back(c);
-  }
-  void Value(std::string_view text) {
-    if (!name_.empty()) nameDone_ = true;
-    word_ += text;
-  }
-  ParsedCall Finish(ParsedCall call) {
-    EndWord();
-    call.command.program = name_;
-    call.command.args = std::move(words_);
-    return call;
-  }
-  bool HasName() const { return !name_.empty(); }
+std::uint32_t SecondsLeft() {
+  const std::uint32_t now = Now();
+  const std::uint32_t end = board::Program().sessionEnd;
+  return end > now ? end - now : 0;
+}
 
- private:
-  void EndWord() {
-    if (!word_.empty()) words_.push_back(word_);
-    word_.clear();
-  }
-  std::string name_;
-  bool nameDone_ = false;
-  std::string word_;
-  std::vector<std::string> words_;
-};
+// $COMSPEC, else the system's shell.
+std::string CommandProcessor() {
+  const char* comspec = std::getenv("COMSPEC");
+  return comspec && *comspec ? comspec : "/bin/sh";
+}
 
 std::optional<std::string> CodeValue(char code) {
   const board::ProgramSettings& program = board::Program();
@@ -80,17 +62,104 @@ std::optional<std::string> CodeValue(char code) {
     case '*': return std::string("*");
     case 'A': return program.argBuffer;
     case 'B': return std::to_string(program.lineSpeed);
+    case 'C': return CommandProcessor();
     case 'E': return std::to_string(Me().Charset);
     case 'F': return SplitName(MyName()).first;
     case 'L': return SplitName(MyName()).rest;
     case 'N': return Me().RealName;
     case 'P': return std::to_string(program.linePort);
-    case 'T': {
-      const std::uint32_t now = Now();
-      return std::to_string(program.sessionEnd > now ? (program.sessionEnd - now) / 60 : 0);
-    }
+    case 'T': return std::to_string(SecondsLeft() / 60);
     case 'U': return MyName();
     default: return std::nullopt;
+  }
+}
+
+std::optional<CommandString> ReadOrReport(std::string_view text) {
+  const CommandStringResult r = ReadCommandString(text, CodeValue);
+  switch (r.error) {
+    case CommandStringError::kNone: return r.parsed;
+    case CommandStringError::kNoFlag:
+      common::ReportInternalError("CallDOS", "No flag specified.", "dosswp", 191);
+      return std::nullopt;
+    case CommandStringError::kNoProgram:
+      common::ReportInternalError("CallDOS", "No program specified.", "dosswp", 222);
+      return std::nullopt;
+    case CommandStringError::kInvalidCode:
+    case CommandStringError::kValueInScript:
+      term::OutErrPrintf("%%%%%% Error in CallDOS, invalid format *%c\n", r.badCode);
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// A name with "/" is a path (relative ones from the system directory); a
+// bare name is looked for along the PATH when asked to, else taken from the
+// system directory as the screens' programs are.
+std::optional<std::filesystem::path> Locate(const CommandString& call, bool searchPath) {
+  const std::string& name = call.program;
+  const bool isPath = name.find('/') != std::string::npos;
+  if (!isPath && (searchPath || call.commandProcessor)) return platform::FindProgram(name);
+  std::error_code ec;
+  const std::filesystem::path full = name.front() == '/' ? std::filesystem::path(name)
+                                                         : std::filesystem::current_path(ec) / name;
+  return platform::FindProgram(full.string());
+}
+
+DoorFacts GatherFacts() {
+  const common::UserRecord& me = Me();
+  const board::ProgramSettings& program = board::Program();
+  const common::SystemRecord& sys = board::Board().system.record;
+  const term::Output& out = term::ProcessOutput();
+  DoorFacts f;
+  f.bbsName = sys.BbsName;
+  f.sysopName = board::Board().names.Name(1);
+  f.userName = MyName();
+  f.realName = me.RealName;
+  f.phone = me.Phone;
+  f.userNumber = board::CurrentUser().number;
+  f.level = me.Level;
+  f.termType = me.TermType;
+  f.screenLines = me.ScreenLines;
+  f.charset = me.Charset;
+  f.termFlags = me.TermFlags;
+  f.loginCount = me.LoginCount;
+  f.expert = common::HasUserFlag(me, common::UserFlag::kExpert);
+  f.linePort = program.linePort;
+  f.lineSpeed = program.lineSpeed;
+  f.secondsLeft = SecondsLeft();
+  f.localEcho = out.State().localEcho;
+  f.keyboardLocked = board::CurrentUser().consoleKeyboardLocked;
+  f.extraSafety = (sys.SysFlags & common::kSysExtraSafety) != 0;
+  f.programStamp = sys.ProgramStamp;
+  f.flowControl = sys.FlowControl;
+  f.screenHeight = out.State().savedScreenHeight;
+  return f;
+}
+
+// Created afresh, never through a link; a failure ends the run as any
+// other file the board cannot write.
+void WriteDropFile(const std::filesystem::path& path, std::string_view bytes) {
+  if (platform::WriteFreshFile(path, bytes)) return;
+  term::OutErrPrintf("File '%s'", path.string().c_str());
+  common::ReportError("Open", "open", 16, common::CurrentPolicy().fileModule, common::CurrentPolicy().open.line);
+}
+
+void WriteDropFiles(const std::vector<DropFile>& files, const std::filesystem::path& dir) {
+  if (files.empty()) return;
+  const DoorFacts facts = GatherFacts();
+  for (const DropFile file : files) {
+    switch (file) {
+      case DropFile::kDorinfo:
+      case DropFile::kDorinfoVariant:
+        WriteDropFile(dir / kDorinfoName, DorinfoText(facts, file == DropFile::kDorinfoVariant));
+        break;
+      case DropFile::kDoorSys: WriteDropFile(dir / kDoorSysName, DoorSysText(facts)); break;
+      case DropFile::kBoardDoor: {
+        const auto record = BoardDoorRecord(facts);
+        WriteDropFile(dir / kBoardDoorName, std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
+        break;
+      }
+    }
   }
 }
 
@@ -103,10 +172,39 @@ const char* TermName() {
   }
 }
 
-// The caller's line as the program's terminal.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Built, not inherited: nothing a telnet client or the board's own start
+// set reaches the program but what is named here.
+Environment ProgramEnvironment(const std::filesystem::path& workDir) {
+  const board::ProgramSettings& program = board::Program();
+  Environment env{{"PATH", platform::StartupPath()},
+                  {"HOME", workDir.string()},
+                  {"TERM", TermName()},
+                  {"LANG", Me().Charset == kUtf8Charset ? "C.UTF-8" : "C"},
+                  {"KVIX_DROPDIR", workDir.string()},
+                  {"KVIX_USER", MyName()},
+                  {"KVIX_USER_NUMBER", std::to_string(board::CurrentUser().number)},
+                  {"KVIX_REAL_NAME", Me().RealName},
+                  {"KVIX_LEVEL", std::to_string(Me().Level)},
+                  {"KVIX_MINUTES_LEFT", std::to_string(SecondsLeft() / 60)},
+                  {"KVIX_ARG", program.argBuffer},
+                  {"KVIX_PORT", std::to_string(program.linePort)},
+                  {"KVIX_SPEED", std::to_string(program.lineSpeed)}};
+  if (const char* tz = std::getenv("TZ")) env.emplace_back("TZ", tz);
+  return env;
+}
+
+// The caller's line as the program's terminal; the session's clock still
+// runs, so a caller whose time is up is taken out of the program too.
 class LinePeer final : public platform::TerminalPeer {
  public:
-  bool Connected() override { return board::BoardLine().CheckCarrier() == 1; }
+  bool Connected() override {
+    if (board::BoardLine().CheckCarrier() != 1) return false;
+    timeUp_ = board::Program().sessionEnd != 0 && SecondsLeft() == 0;
+    return !timeUp_;
+  }
+  bool TimeUp() const { return timeUp_; }
   int InputDescriptor() override {
     platform::FossilPort* port = board::BoardLine().Port();
     return port ? port->InputDescriptor() : -1;
@@ -135,71 +233,63 @@ class LinePeer final : public platform::TerminalPeer {
  private:
   ConsoleEcho echo_;
   bool lastWasCr_ = false;
+  bool timeUp_ = false;
 };
 
-}  // namespace
-
-std::optional<ParsedCall> ParseCallString(std::string_view commandString) {
-  CallBuilder builder;
-  ParsedCall call;
-  for (std::size_t i = 0; i < commandString.size(); ++i) {
-    const char c = commandString[i];
-    if (c != '*') {
-      builder.Literal(c);
-      continue;
-    }
-    if (++i >= commandString.size()) {
-      term::OutErrPrintf("%%%%%% Error in CallDOS, no flag specified.\n");
-      return std::nullopt;
-    }
-    const char written = commandString[i];
-    const char code = static_cast<char>(written >= 'a' && written <= 'z' ? written - 'a' + 'A' : written);
-    if (code == '!') call.chargeTime = false;
-    else if (code == '-') call.carrierCheck = false;
-    else if (code == 'H' || code == 'S' || code == 'V' || code == 'Q') continue;
-    else if (const std::optional<std::string> value = CodeValue(code)) builder.Value(*value);
-    else {
-      term::OutErrPrintf("%%%%%% Error in CallDOS, invalid format *%c\n", written);
-      return std::nullopt;
-    }
-  }
-  if (!builder.HasName()) {
-    term::OutErrPrintf("%%%%%% Error in CallDOS, no program specified.\n");
-    return std::nullopt;
-  }
-  return builder.Finish(std::move(call));
-}
-
-int CallProgram(std::string_view commandString, const std::filesystem::path& workDir) {
-  const std::optional<ParsedCall> call = ParseCallString(commandString);
+int Call(std::string_view commandString, const std::filesystem::path& workDir, bool searchPath) {
+  const std::optional<CommandString> call = ReadOrReport(commandString);
   if (!call) return -1;
-  if (!platform::FindProgram(call->command.program)) {
-    term::OutErrPrintf("Program '%s' not in path.\n", call->command.program.c_str());
+  const std::optional<std::filesystem::path> file = Locate(*call, searchPath);
+  if (!file && searchPath && !call->commandProcessor) {
+    term::OutErrPrintf("Program '%s' not in path.\n", call->program.c_str());
     return -1;
   }
   term::Output& out = term::ProcessOutput();
-  const int slot = out.CurrentColour();
-  out.DrainOutput();
+  if (!call->keepLine && board::Program().linePort != 0) out.DrainOutput();
+  if (call->logoff && sessionSave) sessionSave();
   const std::uint32_t started = Now();
-  platform::TerminalProgram program;
-  program.command = call->command;
-  program.workDir = workDir;  // the child's own; the board stays in the system directory
-  // Built, not inherited: the program learns nothing of the board's own settings.
-  const char* path = std::getenv("PATH");
-  program.environment = {{"PATH", path ? path : "/usr/bin:/bin"},
-                         {"TERM", TermName()},
-                         {"HOME", workDir.string()}};
+  const int slot = out.CurrentColour();
+  WriteDropFiles(call->dropFiles, workDir);
+  platform::TerminalResult result;
   LinePeer peer;
-  const platform::TerminalResult result = platform::RunOnTerminal(program, peer);
+  if (file) {
+    platform::TerminalProgram program;
+    program.command = {file->string(), call->args};
+    program.workDir = workDir;  // the child's own; the board stays in the system directory
+    program.environment = ProgramEnvironment(workDir);
+    result = platform::RunOnTerminal(program, peer);
+  }
   if (!call->chargeTime) board::Program().sessionEnd += Now() - started;
   out.ResetColour(slot);
-  if (call->carrierCheck && (result.end == platform::TerminalEnd::kPeerLost || !out.CheckCarrier()))
+  if (call->carrierCheck && ((result.end == platform::TerminalEnd::kPeerLost && !peer.TimeUp()) || !out.CheckCarrier()))
     board::Quit(2);
-  if (result.end != platform::TerminalEnd::kExited) {
-    term::OutErrPrintf("Program %s\n", call->command.program.c_str());
+  if (result.end == platform::TerminalEnd::kNotStarted) {
+    term::OutErrPrintf("Program %s", call->program.c_str());
+    common::ReportError("CallDOS", "spawn", 0, "dosswp", 314);
     return -1;
   }
+  if (result.end != platform::TerminalEnd::kExited) return -1;
   return result.exitCode;
+}
+
+}  // namespace
+
+void InstallSessionSave(void (*save)()) { sessionSave = save; }
+
+int CallProgram(std::string_view commandString, const std::filesystem::path& workDir) {
+  return Call(commandString, workDir, /*searchPath=*/true);
+}
+
+int CallDOS(std::string_view commandString, bool searchPath) {
+  std::error_code ec;
+  std::optional<platform::PrivateDirectory> dir =
+      platform::PrivateDirectory::Create(std::filesystem::temp_directory_path(ec), "kvix-door-");
+  if (!dir) {
+    term::OutErrPrintf("Program %s", std::string(commandString).c_str());
+    common::ReportError("CallDOS", "mkdir", 0, "dosswp", 314);
+    return -1;
+  }
+  return Call(commandString, dir->Path(), searchPath);
 }
 
 }  // namespace kvix::external

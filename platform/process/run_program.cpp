@@ -31,15 +31,21 @@ std::optional<std::string> DosAlternative(std::string_view name) {
   return base;
 }
 
-std::optional<std::filesystem::path> SearchPath(std::string_view name) {
+std::string PathAtStart() {
   const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "/usr/bin:/bin";
+  return path ? path : "/usr/bin:/bin";
+}
+
+// Read before main runs, so nothing the program does later changes it.
+const std::string startupPath = PathAtStart();
+
+std::optional<std::filesystem::path> SearchPath(std::string_view name) {
+  std::string_view dirs = StartupPath();
   while (true) {
     const std::size_t colon = dirs.find(':');
-    std::string_view dir = dirs.substr(0, colon);
-    if (dir.empty()) dir = ".";
+    const std::string_view dir = dirs.substr(0, colon);
     const std::filesystem::path candidate = std::filesystem::path(dir) / name;
-    if (IsExecutableFile(candidate)) return candidate;
+    if (!dir.empty() && dir.front() == '/' && IsExecutableFile(candidate)) return candidate;
     if (colon == std::string_view::npos) return std::nullopt;
     dirs.remove_prefix(colon + 1);
   }
@@ -55,6 +61,8 @@ std::optional<std::filesystem::path> FindOne(std::string_view name) {
 }
 
 }  // namespace
+
+const std::string& StartupPath() { return startupPath; }
 
 std::optional<std::filesystem::path> FindProgram(std::string_view name) {
   if (auto found = FindOne(name)) return found;

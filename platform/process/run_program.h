@@ -2,9 +2,11 @@
 //
 // A program is executed directly (fork and execv), never through a shell: the
 // words of a Command reach the program as they are, so no text inside them
-// is ever parsed again. The program is found along PATH when the name has no
-// "/"; a DOS name ("HOOK.EXE", ".COM", ".BAT") is also found by its lower-case
-// name without the extension.
+// is ever parsed again. The program is found along the PATH this process was
+// started with when the name has no "/", and only in its absolute entries (an
+// empty entry, "." or a relative one would let the current directory or a
+// planted file win); a DOS name ("HOOK.EXE", ".COM", ".BAT") is also found by
+// its lower-case name without the extension.
 // Invariants:
 //  1. The child inherits the standard descriptors and nothing else that this
 //     process opened with close-on-exec (all platform descriptors are).
@@ -26,6 +28,10 @@ struct Command {
 
 // The file that would run for `name`: "" when the name is not found.
 std::optional<std::filesystem::path> FindProgram(std::string_view name);
+
+// PATH as it was when this process started ("/usr/bin:/bin" without one):
+// what a program started for a caller is given, whatever changed since.
+const std::string& StartupPath();
 
 // The program's exit code (0-255); -1 when it could not be run (not found,
 // not executable) or ended by a signal.
