@@ -164,6 +164,9 @@ class SysopConsoleTest : public ::testing::Test {
     ASSERT_TRUE(call_->WaitFor("Vill du verkligen logga ut?"));
     call_->Send("j");
     EXPECT_TRUE(call_->Caller().WaitClosed());
+    // The board is gone once its lock is: the store may then be changed.
+    const fs::path lock = call_->Store() / "KVIX.LCK";
+    EXPECT_TRUE(pane_->WaitUntil([&] { return !fs::exists(lock); }));
   }
 
   // The sysop calls again (after a LogOut and changes to the store).
@@ -268,6 +271,20 @@ TEST_F(SysopConsoleTest, TheCallerYellsAndTheSysopChatsUntilF1) {
   ASSERT_TRUE(call_->WaitFor("hej fr"));
   call_->Send("svar tillbaka\r");
   ASSERT_TRUE(pane_->WaitForScreen("svar tillbaka")) << pane_->Screen();
+  // F2: the log file's name typed in a window of the console; the lines of
+  // both sides go into it as text until F2 again.
+  pane_->Keys("F2");
+  ASSERT_TRUE(pane_->WaitForScreen(" Open logfile ")) << pane_->Screen();
+  pane_->Keys("chat.log Enter");
+  ASSERT_TRUE(pane_->WaitUntil([&] { return pane_->StatusLine().rfind("*", 0) == 0; })) << pane_->StatusLine();
+  call_->Send("$(rm -rf x) %s\r");
+  pane_->Keys("'fr sysop' Enter");
+  ASSERT_TRUE(call_->WaitFor("fr sysop"));
+  pane_->Keys("F2");
+  ASSERT_TRUE(pane_->WaitUntil([&] { return pane_->StatusLine().rfind(" ", 0) == 0; })) << pane_->StatusLine();
+  call_->Send("not logged\r");
+  ASSERT_TRUE(pane_->WaitForScreen("not logged")) << pane_->Screen();
+  EXPECT_EQ(parser::testing::ReadWholeFile(call_->Store() / "chat.log"), "$(rm -rf x) %s\nfr sysop\n");
   pane_->Keys("F1");
   ASSERT_TRUE(call_->WaitFor("Tillbaka till BBS:en..."));
   ASSERT_TRUE(WaitForPrompt(*call_));
