@@ -445,9 +445,15 @@ TEST(BoardEndToEndTest, AKilledBoardLetsTheNextCallerInAfterItsRepair) {
                                    {"L|senord    : ", "hemlig\r"},
                                    {"fixGit() has been performed, please inform MasterSysop.", ""},
                                    {"<RETURN>", "\r"},
-                                   {"Det finns en text i m", ""},  // the text saved before the kill
-                                   {"sta text - ", ""}};
+                                   {"Totalt 1 text i ett m", ""}};  // the text saved before the kill
   ASSERT_TRUE(Converse(next, loginAfterRepair));
+  // The login's screens may fill a page before the prompt.
+  for (int pages = 0;; ++pages) {
+    const int seen = next.WaitForEither("<RETURN>", "sta text - ", kWaitMs);
+    ASSERT_TRUE(seen >= 0 && pages < 5) << next.Unconsumed();
+    if (seen == 1) break;
+    next.Send("\r");
+  }
   EXPECT_FALSE(fs::exists(board.Store() / "dirty.lck"));
 
   // While this call runs: a second board and an unlock are both refused.

@@ -17,6 +17,8 @@
 #include "kvix/writing/session_clock.h"
 #include "kvix/writing/subject_prompt.h"
 #include "kvix/writing/text_viewing.h"
+#include "kvix/terminal/char_tables.h"
+#include "kvix/terminal/utf8_charset.h"
 #include "platform/console/cp437_literal.h"
 #include "platform/file/file_system.h"
 #include "platform/file/private_directory.h"
@@ -104,10 +106,22 @@ void LookAtText(const Composition& c) {
 
 }  // namespace
 
-EditorResult BodyFromEditor(std::string_view bytes, const terminal::CharTable& inTable) {
+EditorResult BodyFromEditor(std::string_view bytes, const terminal::CharTable& inTable, bool utf8) {
   EditorResult r;
+  terminal::Utf8Decoder decoder;
   for (const char c : bytes) {
     const auto b = static_cast<std::uint8_t>(c);
+    if (utf8 && b >= 0x80) {
+      const int internal = decoder.Feed(b);
+      if (internal == terminal::Utf8Decoder::kPending) continue;
+      if (r.body.size() >= kBodyRoom - 1) {
+        r.cut = true;
+        break;
+      }
+      r.body.push_back(static_cast<char>(internal));
+      continue;
+    }
+    decoder.Reset();
     if (r.body.size() >= kBodyRoom - 1) {
       r.cut = true;
       break;
@@ -147,7 +161,8 @@ void RunExternalEditor(Composition& c) {
   }
   const std::optional<std::string> saved = platform::ReadRegularFile(MsgTmpPath(c), kEditorFileLimit);
   if (!saved) return;
-  const EditorResult result = BodyFromEditor(*saved, term::ProcessCharTables().inTable);
+  const term::CharTables& tables = term::ProcessCharTables();
+  const EditorResult result = BodyFromEditor(*saved, tables.inTable, tables.currentCharset == term::kCharsetUtf8);
   if (result.cut) term::OutErrPrintf("\nTexten är för lång och har kortats.\n"_cp437);
   ed.text = EditText::FromBody(result.body);
   ed.curLine = ed.text.Lines();

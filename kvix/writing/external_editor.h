@@ -29,11 +29,12 @@ void RunExternalEditor(Composition& c);
 // Returns when the text is to be saved (`thrownAway` clear) or thrown away.
 void AfterEditPrompt(Composition& c);
 
-// The body from the editor's "MSGTMP" bytes, through `inTable`.
+// The body from the editor's "MSGTMP" bytes, through `inTable`; with `utf8`
+// (a user of the UTF-8 set, whose editor wrote UTF-8) decoded from UTF-8.
 struct EditorResult {
   std::string body;
   bool cut = false;  // longer than the text takes
 };
-EditorResult BodyFromEditor(std::string_view bytes, const terminal::CharTable& inTable);
+EditorResult BodyFromEditor(std::string_view bytes, const terminal::CharTable& inTable, bool utf8 = false);
 
 }  // namespace kvix::writing

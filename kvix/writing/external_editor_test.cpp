@@ -59,6 +59,12 @@ TEST(ExternalEditorResultTest, BytesGoThroughTheInputTable) {
   EXPECT_EQ(BodyFromEditor("h\xE4j\xFF\r", t).body, std::string("häj"_cp437));
 }
 
+// The editor of a UTF-8 user writes UTF-8: letters and box drawing come back
+// as their CP437 characters, what CP437 lacks as "?".
+TEST(ExternalEditorResultTest, AUtf8UsersFileIsDecoded) {
+  EXPECT_EQ(BodyFromEditor("häj ─┐ €\r", Identity(), true).body, std::string("häj ─┐ ?"_cp437));
+}
+
 // Too little session time left for an editor program: it is not started,
 // and nothing is stored.
 class ExternalEditorTimeTest : public reading::testing::SessionStoreTest {};

@@ -9,6 +9,8 @@
 #include "kvix/board/current_user.h"
 #include "kvix/text/display_name.h"
 #include "kvix/writing/edit_text.h"
+#include "kvix/terminal/char_tables.h"
+#include "kvix/terminal/utf8_charset.h"
 #include "platform/file/private_directory.h"
 
 namespace kvix::writing {
@@ -212,7 +214,13 @@ bool WriteQuotation(std::uint16_t index, bool externalEditor, const std::filesys
   style.author = text::NameOf(header.Author, 0, false, header.AuthorName);
   if (!header.ToName.empty()) style.addressee = text::NameOf(header.ParentAuthor, 0, false, header.ToName);
   style.outTable = &terminal::ProcessCharTables().outTable;
-  return platform::WriteFreshFile(path, Quotation(body, style));
+  const std::string quoted = Quotation(body, style);
+  if (!externalEditor || terminal::ProcessCharTables().currentCharset != terminal::kCharsetUtf8)
+    return platform::WriteFreshFile(path, quoted);
+  // The editor of a UTF-8 user shows and writes UTF-8.
+  std::string utf8;
+  terminal::AppendAsUtf8({reinterpret_cast<const std::uint8_t*>(quoted.data()), quoted.size()}, utf8);
+  return platform::WriteFreshFile(path, utf8);
 }
 
 }  // namespace kvix::writing
