@@ -22,7 +22,9 @@
 #include "kvix/board/program_settings.h"
 #include "kvix/board/quit.h"
 #include "kvix/board/startup_output.h"
+#include "kvix/external/call_program.h"
 #include "kvix/parser/line_input.h"
+#include "kvix/session/logoff.h"
 #include "kvix/session/session_end.h"
 #include "kvix/startup/external_commands.h"
 #include "kvix/startup/store_repair.h"
@@ -111,6 +113,8 @@ void init() {
   std::atexit(ShutDown);
   LoadNameTable();
   DecideRepair();
+  // A program run for a caller finds the store complete on disk.
+  external::InstallSessionSave([] { session::Logoff(false); });
   LoadExternalCommands();
   board::Log(board::kLogBanner, "%s", "");
   linesLeft = pagedLines;

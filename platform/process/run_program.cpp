@@ -25,9 +25,13 @@ std::optional<std::string> DosAlternative(std::string_view name) {
   std::string ext(name.substr(dot + 1));
   for (char& c : ext) c = static_cast<char>(c | 0x20);
   if (ext != "exe" && ext != "com" && ext != "bat") return std::nullopt;
+  // Only the file's own name: the directories of a path keep their case.
+  const std::size_t slash = name.rfind('/');
+  const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+  if (dot < start) return std::nullopt;
   std::string base(name.substr(0, dot));
-  for (char& c : base)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (std::size_t i = start; i < base.size(); ++i)
+    if (base[i] >= 'A' && base[i] <= 'Z') base[i] = static_cast<char>(base[i] - 'A' + 'a');
   return base;
 }
 
