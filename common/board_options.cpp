@@ -9,6 +9,7 @@ namespace common {
 namespace {
 
 constexpr std::string_view kLoginCharsetKey = "login.charset";
+constexpr std::string_view kAttachDirKey = "netmail.attachdir";
 
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -47,6 +48,11 @@ std::optional<std::string> DecodeBoardOptions(std::string_view text, BoardOption
     if (equals == std::string_view::npos) return where + ": no \"=\"";
     const std::string_view key = Trimmed(line.substr(0, equals));
     const std::string_view value = Trimmed(line.substr(equals + 1));
+    if (key == kAttachDirKey) {
+      if (value.empty()) return where + ": " + std::string(key) + " needs a directory";
+      read.attachDir = std::string(value);
+      continue;
+    }
     if (key != kLoginCharsetKey) return where + ": unknown key " + std::string(key);
     const std::optional<LoginCharset> set = LoginCharsetNamed(value);
     if (!set) return where + ": " + std::string(key) + " is ascii, utf-8 or auto";
@@ -57,7 +63,8 @@ std::optional<std::string> DecodeBoardOptions(std::string_view text, BoardOption
 }
 
 std::string EncodeBoardOptions(const BoardOptions& options) {
-  return std::string(kLoginCharsetKey) + " = " + std::string(LoginCharsetName(options.loginCharset)) + "\n";
+  return std::string(kLoginCharsetKey) + " = " + std::string(LoginCharsetName(options.loginCharset)) + "\n" +
+         std::string(kAttachDirKey) + " = " + options.attachDir + "\n";
 }
 
 BoardOptions ReadBoardOptions(const std::filesystem::path& dir) {

@@ -1,10 +1,12 @@
 // common/board_options.h: "dat/board.cfg", the board's settings that have
 // no place in the system record: lines "key = value", written by kvixsetup
-// and read by kvix. Today one key:
+// and read by kvix. The keys:
 //   login.charset = ascii | utf-8 | auto   the character set before login
 //     (auto: by the terminal type the caller's telnet client reported)
+//   netmail.attachdir = DIR   the only directory a file attach may send
+//     files from (relative to the system directory; default "files/attach/")
 // Invariants:
-//  1. A missing file, and a key it does not name, give the default (auto).
+//  1. A missing file, and a key it does not name, give the default.
 //  2. Decoding refuses an unknown key or value with a reason; Encode writes
 //     every key, so Decode(Encode(x)) == x.
 #pragma once
@@ -20,8 +22,11 @@ inline constexpr char kBoardOptionsFile[] = "dat/board.cfg";
 
 enum class LoginCharset { kAscii, kUtf8, kAuto };
 
+inline constexpr char kDefaultAttachDir[] = "files/attach/";
+
 struct BoardOptions {
   LoginCharset loginCharset = LoginCharset::kAuto;
+  std::string attachDir = kDefaultAttachDir;
   bool operator==(const BoardOptions&) const = default;
 };
 

@@ -39,5 +39,17 @@ TEST(BoardOptionsTest, LinesAreReadOrRefusedWithTheirLine) {
   }
 }
 
+TEST(BoardOptionsTest, AttachDirectoryDefaultsAndIsKept) {
+  BoardOptions options;
+  EXPECT_EQ(options.attachDir, "files/attach/");
+  ASSERT_FALSE(DecodeBoardOptions("netmail.attachdir = /srv/attach\n", options));
+  EXPECT_EQ(options.attachDir, "/srv/attach");
+  BoardOptions again;
+  ASSERT_FALSE(DecodeBoardOptions(EncodeBoardOptions(options), again));
+  EXPECT_EQ(again, options);
+  EXPECT_EQ(DecodeBoardOptions("netmail.attachdir =\n", options).value_or(""),
+            "dat/board.cfg line 1: netmail.attachdir needs a directory");
+}
+
 }  // namespace
 }  // namespace common

@@ -120,7 +120,7 @@ SetupReadResult ReadSetupImage(const fs::path& dir) {
   const auto rights = ReadWhole(dir / common::kConfRightsFile, error);
   if (!error.empty()) return {std::nullopt, error};
   SetupImage image{std::move(*system.image), {}, {}, false,
-                   {*heads, common::NameTable::FromBytes(*names), rights.value_or(std::vector<std::byte>{})}, {}};
+                   {*heads, common::NameTable::FromBytes(*names), rights.value_or(std::vector<std::byte>{})}};
   if (auto failed = ReadFido(dir, image.fido)) return {std::nullopt, *failed};
   const auto passThru = ReadWhole(dir / kPassThruFileName, error);
   if (!error.empty()) return {std::nullopt, error};
@@ -150,6 +150,11 @@ std::optional<std::string> SetSetupKey(SetupImage& image, std::string_view key, 
     const std::optional<common::LoginCharset> set = common::LoginCharsetNamed(value);
     if (!set) return std::string("login.charset is ascii, utf-8 or auto");
     image.options.loginCharset = *set;
+    return std::nullopt;
+  }
+  if (key == "netmail.attachdir") {
+    if (value.empty()) return std::string("netmail.attachdir needs a directory");
+    image.options.attachDir = std::string(value);
     return std::nullopt;
   }
   if (key.starts_with(kFidoPrefix)) return SetFidoSetting(image.fido, key, value);

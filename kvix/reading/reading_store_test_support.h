@@ -61,6 +61,7 @@ class StoreFiller {
   StoreFiller& operator=(const StoreFiller&) = delete;
 
   common::SystemRecord& System() { return system_; }
+  common::TextStore& Texts() { return *texts_; }
 
   // A user who logs in with `password`, sees texts in ISO Latin 1 and gets
   // no page pauses; member of the given conferences.

@@ -1,5 +1,6 @@
 // kvix/writing/write_command.cpp: receivers, addressee and rights of a new
-// text, by the command that starts it.
+// text, by the command that starts it; for netmail also the destination,
+// checked against the nodelist, and the own address it goes out from.
 #include "kvix/writing/write_command.h"
 
 #include <string>
@@ -12,11 +13,17 @@
 #include "kvix/board/board_data.h"
 #include "kvix/board/board_store.h"
 #include "kvix/board/current_user.h"
+#include "kvix/board/program_settings.h"
 #include "kvix/board/session_tables.h"
+#include "kvix/fidonet/check_node.h"
+#include "kvix/fidonet/fido_address.h"
+#include "kvix/fidonet/nodelist_line.h"
+#include "kvix/parser/line_editor.h"
 #include "kvix/parser/argument_objects.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/writing/compose_text.h"
 #include "kvix/writing/receiver_steps.h"
+#include "kvix/writing/subject_prompt.h"
 #include "platform/console/cp437_literal.h"
 
 namespace kvix::writing {
@@ -28,6 +35,10 @@ namespace term = terminal;
 constexpr std::uint8_t kLevelWritesToAll = 3;  // below: letters to the sysop only
 constexpr std::uint16_t kSysop = 1;
 constexpr std::uint16_t kAddresseeFlag = 0x8000;
+constexpr std::size_t kToNameLimit = 35;
+constexpr std::size_t kFilesLimit = 71;
+constexpr std::size_t kAddressInput = 79;
+constexpr std::string_view kNetmailNameChars = " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/()+&<>_':;!=.-";
 
 std::uint16_t Me() { return board::CurrentUser().number; }
 const common::UserRecord& MyRecord() { return board::CurrentUser().user.record; }
@@ -106,12 +117,32 @@ bool Reply(Composition& c, std::uint16_t code) {
   const bool importedParent = (ph.TextFlags & common::kTextImported) != 0;
   if ((code == kWriteComment && netmailParent) || (code == kWritePersonalReply && (netmailParent || importedParent))) {
     // Such a reply is a netmail, which goes out through the netmail commands.
+    if (code == kWriteComment) {
+      c.receivers = CommentReceivers(parentReceivers);
+      c.receiversFromParent = true;
+      c.header.TextAka = ph.TextAka;
+      if (!importedParent) {
+        c.header.ToName = ph.ToName;
+        c.header.ParentAuthor = 0;
+      }
+    }
     if (!common::HasPrivilege(MyRecord(), common::Privilege::kNetmail)) {
       term::OutErrPrintf("%s", "Du har inte rätt att skriva nätbrev.\n"_cp437);
       return false;
     }
-    term::OutPrintf("Kommandot ej implementerat.\n");
-    return false;
+    c.header.FidoAddr = ph.FidoAddr;
+    if (!fidonet::CheckNode(c.header.FidoAddr, c.header.TextAka, true)) return false;
+    c.header.TextFlags |= common::kTextNetmail;
+    term::OutNewline();
+    if (code == kWriteComment) {
+      if (c.receivers.empty()) c.receivers.push_back(Me());
+      return true;
+    }
+    // A reply to an imported text has no author here to receive it.
+    if (importedParent) {
+      c.receivers = {Me()};
+      return true;
+    }
   }
   if (code == kWriteComment) {
     c.receivers = CommentReceivers(parentReceivers);
@@ -125,6 +156,100 @@ bool Reply(Composition& c, std::uint16_t code) {
   }
   c.receivers = {Me(), c.header.ParentAuthor};
   return true;
+}
+
+// The name a netmail is addressed to: letters, digits and a few signs, and
+// not beginning like a number or a deleted user.
+bool ValidNetmailName(std::string_view name) {
+  static const std::string allowed = std::string(kNetmailNameChars) + "ÅÄÖåäöÉéÜü"_cp437;
+  if (name.empty() || name.front() == '(' || (name.front() >= '0' && name.front() <= '9')) return false;
+  return name.find_first_not_of(allowed) == std::string_view::npos;
+}
+
+void DefaultDestination(Composition& c) {
+  const common::SystemRecord& s = board::Board().system.record;
+  const common::AkaAddress& own = s.Aka[0];
+  c.header.FidoAddr = {own.zone, own.net, own.node, 0};
+  c.header.TextFlags |= common::kTextNetmail;
+  c.receivers = {Me()};
+}
+
+// Asks for the destination until one is accepted; false: the writer gave up
+// or typed no address.
+bool AskAddress(Composition& c) {
+  while (true) {
+    std::string typed;
+    if (parser::Getln(typed, kAddressInput, "cpr", {std::string_view("Adress : ")}) == 0) return false;
+    term::OutNewline();
+    if (!fidonet::ParseAddress(typed, c.header.FidoAddr)) {
+      term::OutErrPrintf("Ogiltig adress.\n");
+      return false;
+    }
+    const bool yes = fidonet::CheckNode(c.header.FidoAddr, c.header.TextAka, true);
+    term::OutNewline();
+    if (yes) return true;
+  }
+}
+
+bool AskName(Composition& c) {
+  while (true) {
+    std::string name = c.header.ToName;
+    if (parser::Getln(name, kToNameLimit, "pr", {std::string_view("Namn   : ")}) == 0) return false;
+    c.header.ToName = name;
+    if (ValidNetmailName(name)) return true;
+    term::OutErrPrintf("Ogiltigt namn.\n\n");
+  }
+}
+
+bool Netmail(Composition& c) {
+  if (!common::HasPrivilege(MyRecord(), common::Privilege::kNetmail)) {
+    term::OutErrPrintf("%s", "Du har inte rätt att skriva nätbrev.\n"_cp437);
+    return false;
+  }
+  DefaultDestination(c);
+  std::string arg = board::Program().argBuffer;
+  board::Program().argBuffer.clear();
+  while (!arg.empty() && arg.front() == ' ') arg.erase(0, 1);
+  if (!arg.empty() && ((arg.front() >= '0' && arg.front() <= '9') || arg.front() == '.')) {
+    if (!fidonet::ParseAddress(arg, c.header.FidoAddr)) {
+      term::OutErrPrintf("Ogiltig adress.\n");
+      return false;
+    }
+    if (!fidonet::CheckNode(c.header.FidoAddr, c.header.TextAka, false)) {
+      const auto& a = c.header.FidoAddr;
+      term::OutErrPrintf("\nNod %d:%d/%d.%d finns inte i nodlistan.\n", a.zone, a.net, a.node, a.point);
+      return false;
+    }
+    c.header.ToName = std::string(fidonet::NodelistField(fidonet::SessionDestination().node.line, 4)).substr(0, kToNameLimit);
+    term::OutNewline();
+    return true;
+  }
+  if (!arg.empty()) {
+    c.header.ToName = arg.substr(0, kToNameLimit);
+    if (!ValidNetmailName(c.header.ToName)) {
+      term::OutErrPrintf("Ogiltigt namn.\n\n");
+      if (!AskName(c)) return false;
+    }
+  } else if (!AskName(c)) {
+    return false;
+  }
+  return AskAddress(c);
+}
+
+bool FileNetmail(Composition& c, std::uint16_t code) {
+  if (!common::HasPrivilege(MyRecord(), common::Privilege::kFileRequest)) {
+    term::OutErrPrintf("Du har inte rätt att utföra en %s.\n"_cp437,
+                       code == kWriteFileRequest ? "file request" : "file attach");
+    return false;
+  }
+  std::string arg = board::Program().argBuffer;
+  board::Program().argBuffer.clear();
+  while (!arg.empty() && arg.front() == ' ') arg.erase(0, 1);
+  if (!arg.empty()) c.header.Subject = arg.substr(0, kFilesLimit);
+  c.header.ToName = "SysOp";
+  c.header.FidoAttr |= code == kWriteFileRequest ? kFidoFileRequest : kFidoFileAttached;
+  DefaultDestination(c);
+  return AskAddress(c);
 }
 
 // An anonymous conference as the first receiver: the text goes out under
@@ -152,13 +277,17 @@ void WriteCommand(std::uint16_t code) {
     term::OutErrPrintf("%s", "Det finns inte plats för fler texter i systemet.\n"_cp437);
     return;
   }
-  if (code > kWritePersonalReply) return;
+  if (code > kWriteFileAttach) return;
   Composition c;
   c.header.Parent = common::kNoParent;
+  fidonet::SessionDestination() = fidonet::Destination{};
   bool ready = false;
   switch (code) {
     case kWriteInConference: ready = InConference(c); break;
     case kWriteLetter: ready = Letter(c); break;
+    case kWriteNetmail: ready = Netmail(c); break;
+    case kWriteFileRequest:
+    case kWriteFileAttach: ready = FileNetmail(c, code); break;
     default: ready = Reply(c, code); break;
   }
   if (!ready) return;
