@@ -95,9 +95,11 @@ void DeleteConfCommand(std::uint16_t) {
   const std::string name = board::Board().names.Name(conference);
   terminal::OutPrintf("\nMöte %s raderat.\n"_cp437, numbered.c_str());
   board::Log(board::kLogUser, "Conference %s erased\r\n", name.c_str());
+  // The obligatory settings go first, so the creator's own leaving is not
+  // refused for an obligatory conference that is being deleted.
+  ForgetInSystemRecord(conference);
   if (me.user.memberList && common::FindMember(me.user, conference)) reading::LeaveConf(conference);
   DeleteTextsLivingOnlyIn(conference);
-  ForgetInSystemRecord(conference);
   board::Board().names.SetName(conference, common::ErasedName(name));
   MarkErased(conference);
   common::SystemRecord& system = board::Board().system.record;

@@ -41,12 +41,12 @@ class SessionTurnTest : public SessionStoreTest {
 
 TEST_F(SessionTurnTest, TiesAreListedAndResolvedByNumberOrGivenUp) {
   Start(FlagBit(common::UserFlag::kSerious));
-  // 3 is out of range and asked again; 1 ("Ändra lapp") is still unbuilt.
+  // 3 is out of range and asked again; 1 ("Ändra lapp") finds no conference for notes.
   std::string seen = Turn("ä l\r3\r1\r"_cp437);
   EXPECT_TRUE(Has(seen, "  1) Ändra lapp"_cp437)) << seen;
   EXPECT_TRUE(Has(seen, "  2) Ändra lösenord"_cp437)) << seen;
   EXPECT_TRUE(Has(seen, "Flertydigt. Välj 1-2 eller ge nytt kommando: "_cp437)) << seen;
-  EXPECT_TRUE(Has(seen, "Kommandot ej implementerat.")) << seen;  // the chosen row ran
+  EXPECT_TRUE(Has(seen, "Det finns inget möte för lappar."_cp437)) << seen;  // the chosen row ran
 
   seen = Turn("n\r\r");
   EXPECT_TRUE(Has(seen, "Flertydigt. Välj 1-6 eller ge nytt kommando: "_cp437)) << seen;
