@@ -164,6 +164,30 @@ TEST(TextScreenProgramTest, ControlCodesAndValuesReachTheCallerAsTheScreenSays) 
   LogOut(call);
 }
 
+// A user with colours in the IBM set gets the ".ANS" screen, found whatever
+// the case of its name, and the screen's bytes unchanged.
+TEST(TextScreenProgramTest, AnIbmColourUserGetsTheAnsiScreenInItsOwnBytes) {
+  constexpr std::size_t kCharsetOffset = 12;
+  ScriptedCall call(TestName());
+  ASSERT_TRUE(call.Ready());
+  FirstCallerRegisters(call);
+  ASSERT_TRUE(WaitForPrompt(call));
+  LogOut(call);
+  {
+    std::fstream f(call.Store() / "dat/users.dat", std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(kUserSize + kCharsetOffset));
+    f.put(1);  // "IBM"
+  }
+  WriteScreen(call.Store(), "HELP.ASC", "plain-form");
+  WriteScreen(call.Store(), "help.ans", "\x1b[1;33mr\x84ksm\x94rg\x86s\x1b[0m");
+  CallerLogsIn(call);
+  ASSERT_TRUE(WaitForPrompt(call));
+  const std::string got = HelpOutput(call);
+  EXPECT_NE(got.find("\x1b[1;33mr\x84ksm\x94rg\x86s\x1b[0m"), std::string::npos) << got;
+  EXPECT_EQ(got.find("plain-form"), std::string::npos) << got;
+  LogOut(call);
+}
+
 // Questions go into the reply file the screen names, with the user's data
 // and the caller's answers as plain text; a menu takes only its keys.
 TEST(TextScreenProgramTest, QuestionsRecordTheRepliesAndTheMenuBranches) {
