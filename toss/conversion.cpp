@@ -72,21 +72,60 @@ void InboundConverter::SetConversion(int mode, bool sevenBit) {
   current_ = (mode == 0 && sevenBit) ? names_ : BuildInboundTable(mode, sevenBit);
 }
 
+namespace {
+
+// True when every byte of the word lies in 20h..7Eh. The sums cannot carry
+// between bytes unless a byte is out of range already, and a borrow starts
+// only at a byte below 20h, which is itself caught: a word is passed over
+// only when it truly is plain, and at worst a plain word is converted byte
+// by byte, which changes nothing.
+bool IsPrintableAscii(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  return ((w | (w + kOnes) | (w - 0x20 * kOnes)) & kHigh) == 0;
+}
+
+// Converts [p, end), which holds no SOH. Words of printable ASCII are passed
+// over when the table leaves those bytes alone, as every table but the
+// seven-bit one does.
+void ConvertRun(unsigned char* p, unsigned char* const end, const ByteTable& keep,
+                bool asciiUnchanged) {
+  if (asciiUnchanged) {
+    for (; end - p >= 8; p += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, sizeof w);
+      if (IsPrintableAscii(w)) continue;
+      for (int i = 0; i < 8; ++i) p[i] = keep[p[i]];
+    }
+  }
+  for (; p < end; ++p) *p = keep[*p];
+}
+
+bool LeavesPrintableAscii(const ByteTable& table) {
+  for (unsigned c = 0x20; c < 0x7F; ++c)
+    if (table[c] != c) return false;
+  return true;
+}
+
+}  // namespace
+
 void ConvertBody(std::string& body, const ByteTable& table) {
   // A local copy that keeps CR and SOH as they are: stores into the body
-  // cannot alias it, so the loop below stays a plain table walk.
+  // cannot alias it, so the loops stay plain table walks.
   ByteTable keep = table;
   keep['\r'] = '\r';
   keep[0x01] = 0x01;
+  const bool asciiUnchanged = LeavesPrintableAscii(keep);
   auto* p = reinterpret_cast<unsigned char*>(body.data());
-  const auto* const end = p + body.size();
+  auto* const end = p + body.size();
   while (p < end) {
-    for (; p < end && *p != 0x01; ++p) *p = keep[*p];
-    if (p == end) break;
+    auto* soh = static_cast<unsigned char*>(std::memchr(p, 0x01, static_cast<std::size_t>(end - p)));
+    ConvertRun(p, soh == nullptr ? end : soh, keep, asciiUnchanged);
+    if (soh == nullptr) break;
     // From SOH to the end of the line: a kludge, never converted.
-    const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(end - p));
+    auto* cr = static_cast<unsigned char*>(std::memchr(soh, '\r', static_cast<std::size_t>(end - soh)));
     if (cr == nullptr) break;
-    p += static_cast<const unsigned char*>(cr) - p + 1;
+    p = cr + 1;
   }
 }
 

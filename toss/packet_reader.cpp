@@ -338,8 +338,25 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
   return plain;
 }();
 
+// True when no byte of the word is below 20h or is 8Dh. Both tests are the
+// exact "some byte is below n" forms, so a word is taken whole only when
+// every byte of it is plain.
+bool IsPlainWord(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  const std::uint64_t control = (w - 0x20 * kOnes) & ~w & kHigh;
+  const std::uint64_t soft = w ^ (0x8D * kOnes);
+  const std::uint64_t softCr = (soft - kOnes) & ~soft & kHigh;
+  return (control | softCr) == 0;
+}
+
 std::size_t PlainRun(std::span<const unsigned char> bytes) {
   std::size_t n = 0;
+  for (; bytes.size() - n >= 8; n += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes.data() + n, sizeof w);
+    if (!IsPlainWord(w)) break;
+  }
   while (n < bytes.size() && kPlainBytes[bytes[n]]) ++n;
   return n;
 }
@@ -495,8 +512,19 @@ MessageResult PacketReader::ReadText(PacketStream& f, ReceivedMessage& m, ReadMo
   const std::string_view to = NameField(m, 21);
 
   // --- the text, line by line ---
-  std::string line;         // the current line as far as it is examined
+  // The current line, as far as it is examined (kLineLimit characters), is
+  // the text from lineStart on while the text has taken all of it; only a
+  // line the text has no room for, or one rewritten, is kept apart in
+  // ownLine. So the bytes of a line are copied once, not twice.
+  std::string ownLine;
+  bool lineApart = false;   // the line is ownLine, not the end of the text
   bool rewritten = false;   // the line was rewritten (INTL) and replaces its text
+  std::size_t lineStart = 0;
+  const auto currentLine = [&]() -> std::string_view {
+    if (lineApart) return ownLine;
+    return std::string_view(m.text).substr(lineStart, kLineLimit);
+  };
+  const auto lineEmpty = [&] { return lineApart ? ownLine.empty() : m.text.size() == lineStart; };
 
   const auto appendToText = [&](std::string_view s) {
     const std::size_t room = kTextLimit > m.text.size() ? kTextLimit - m.text.size() : 0;
@@ -555,7 +583,7 @@ MessageResult PacketReader::ReadText(PacketStream& f, ReceivedMessage& m, ReadMo
           char text[80];
           std::snprintf(text, sizeof text, "\x01INTL %hd:%hd/%hd %hd:%hd/%hd",
                         d.zone, d.net, d.node, o.zone, o.net, o.node);
-          line = text;
+          ownLine = text;
           rewritten = true;
         }
         if (m.destination.zone == 0) {
@@ -647,10 +675,10 @@ MessageResult PacketReader::ReadText(PacketStream& f, ReceivedMessage& m, ReadMo
     return true;
   };
 
-  std::size_t lineStart = 0;
   const auto endOfLine = [&]() {
     m.anyLineEnded = true;
     const std::size_t lineOffset = lineStart;
+    const std::string_view line = currentLine();
     bool keep = true;
     if (m.lines++ == 0) {
       keep = firstLine(line);
@@ -668,7 +696,7 @@ MessageResult PacketReader::ReadText(PacketStream& f, ReceivedMessage& m, ReadMo
             m.origin = a;
           } else {
             ConsoleWrite("\r\n");
-            TossLog("%%%%%% Invalid Origin '%s'\r\n", line.c_str());
+            TossLog("%%%%%% Invalid Origin '%s'\r\n", std::string(line).c_str());
           }
         }
         m.afterOrigin = std::min(kTextLimit, m.text.size() + 1);
@@ -679,11 +707,12 @@ MessageResult PacketReader::ReadText(PacketStream& f, ReceivedMessage& m, ReadMo
     if (!keep) {
       m.text.resize(lineOffset);
     } else {
-      if (rewritten) m.text.replace(lineOffset, std::string::npos, line);
+      if (rewritten) m.text.replace(lineOffset, std::string::npos, ownLine);
       appendToText("\r");
     }
     rewritten = false;
-    line.clear();
+    lineApart = false;
+    ownLine.clear();
     lineStart = m.text.size();
   };
 
@@ -692,10 +721,15 @@ MessageResult PacketReader::ReadText(PacketStream& f, ReceivedMessage& m, ReadMo
   const auto appendPlain = [&](std::span<const unsigned char> run) {
     const std::string_view s(reinterpret_cast<const char*>(run.data()), run.size());
     const std::size_t room = kTextLimit > m.text.size() ? kTextLimit - m.text.size() : 0;
-    if (s.size() > room) m.cut = true;
+    if (s.size() > room) {
+      m.cut = true;
+      if (!lineApart) ownLine.assign(currentLine());
+      lineApart = true;
+    }
     m.text.append(s.substr(0, room));
-    const std::size_t lineRoom = kLineLimit > line.size() ? kLineLimit - line.size() : 0;
-    line.append(s.substr(0, lineRoom));
+    if (!lineApart) return;
+    const std::size_t lineRoom = kLineLimit > ownLine.size() ? kLineLimit - ownLine.size() : 0;
+    ownLine.append(s.substr(0, lineRoom));
   };
   for (;;) {
     const std::span<const unsigned char> have = f.Peek();
@@ -725,7 +759,7 @@ MessageResult PacketReader::ReadText(PacketStream& f, ReceivedMessage& m, ReadMo
       endOfLine();
       continue;
     }
-    if (c == 1 && line.empty()) appendPlain(have.first(1));  // SOH only starts a kludge line
+    if (c == 1 && lineEmpty()) appendPlain(have.first(1));  // SOH only starts a kludge line
   }
 
   // --- the end of the text ---
@@ -797,7 +831,8 @@ MessageResult PacketReader::ReadText(PacketStream& f, ReceivedMessage& m, ReadMo
   }
 
   const auto store = [&]() {
-    if (ctx.store.SaveImported(m.header, m.text, ctx.inbound.Current(), m.header.Rcv[0]) !=
+    // The text is not looked at again: the store takes it over.
+    if (ctx.store.SaveImported(m.header, std::move(m.text), ctx.inbound.Current(), m.header.Rcv[0]) !=
         SaveResult::kStored) {
       ConsoleWrite("\r\n");
       if (fromPacket)
