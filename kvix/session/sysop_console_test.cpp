@@ -250,9 +250,22 @@ TEST_F(SysopConsoleTest, StatusLineShowsTheCallerAndTheKeysChangeLevelTimeAndLoc
   ASSERT_TRUE(pane_->WaitUntil([&] { return pane_->Screen().find(" Debug ") == std::string::npos; }))
       << pane_->Screen();
 
+  // Alt-J: a shell on the console's own terminal; the caller only hears
+  // that the sysop is away and back.
+  pane_->Keys("M-j");
+  ASSERT_TRUE(call_->WaitFor("Sysop har hoppat ut i DOS..."));
+  pane_->Keys("'echo shell-ran-''here' Enter");
+  ASSERT_TRUE(pane_->WaitForScreen("shell-ran-here")) << pane_->Screen();
+  pane_->Keys("'exit' Enter");
+  ASSERT_TRUE(call_->WaitFor(" Sysop \xE4r tillbaka."));
+  EXPECT_EQ(call_->Caller().Text().find("shell-ran"), std::string::npos);
+  ASSERT_TRUE(pane_->WaitForStatus("Zez Azod")) << pane_->Screen();
+
   // Alt-H: the caller's connection closes.
   pane_->Keys("M-h");
   EXPECT_TRUE(call_->Caller().WaitClosed());
+  const fs::path lock = call_->Store() / "KVIX.LCK";
+  EXPECT_TRUE(pane_->WaitUntil([&] { return !fs::exists(lock); }));
   EXPECT_NE(call_->Log().find("logged off"), std::string::npos) << call_->Log();
 }
 
