@@ -119,8 +119,11 @@ SetupReadResult ReadSetupImage(const fs::path& dir) {
   if (!names) return {std::nullopt, error.empty() ? (dir / common::kNamesFile).string() + " is missing" : error};
   const auto rights = ReadWhole(dir / common::kConfRightsFile, error);
   if (!error.empty()) return {std::nullopt, error};
-  SetupImage image{std::move(*system.image), {}, {}, false,
-                   {*heads, common::NameTable::FromBytes(*names), rights.value_or(std::vector<std::byte>{})}};
+  // Built member by member: the options keep their own defaults, and GCC 12
+  // miscompiled an empty brace for them in a brace list (a string freed twice).
+  SetupImage image;
+  image.system = std::move(*system.image);
+  image.heads = {*heads, common::NameTable::FromBytes(*names), rights.value_or(std::vector<std::byte>{})};
   if (auto failed = ReadFido(dir, image.fido)) return {std::nullopt, *failed};
   const auto passThru = ReadWhole(dir / kPassThruFileName, error);
   if (!error.empty()) return {std::nullopt, error};
