@@ -5,16 +5,10 @@
 
 #include "common/conference_store.h"
 #include "common/user_store.h"
+#include "kvix/admin/conference_settings_editor.h"
 #include "kvix/board/board_data.h"
-#include "platform/time/clock.h"
 
 namespace kvix::admin {
-namespace {
-
-constexpr std::uint8_t kNewConfDirty = 0x79;  // record and both lists, both lists to the end
-constexpr std::uint8_t kMailboxRights = 6;    // "Lässkyddat": only the owner reads
-
-}  // namespace
 
 std::optional<std::uint16_t> FreeUserNumber() {
   common::ConferenceStore confs(board::Board().names);
@@ -24,22 +18,11 @@ std::optional<std::uint16_t> FreeUserNumber() {
   });
 }
 
+// The conference settings routine gives a new mailbox its defaults and
+// writes it without showing its menu.
 void CreateMailbox(std::uint16_t user) {
-  common::ConferenceStore confs(board::Board().names);
   common::ConferenceRecord box;
-  box.Created = platform::NowSeconds();
-  box.ConfCharset = 1;
-  box.Creator = user;
-  box.TextLifeDays = 7;
-  box.ConfLifeDays = 0;
-  box.MinLevel = 1;
-  box.MaxTexts = 10;
-  box.DefaultRights = kMailboxRights;
-  common::SetMemberBit(box, user, true);
-  box.TextList.emplace();
-  box.RightsList.emplace();
-  box.ConfDirty = kNewConfDirty;
-  confs.ucSaveConf(user, box, true);
+  EditConfSettings(true, user, box, "");
 }
 
 }  // namespace kvix::admin
