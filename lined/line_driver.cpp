@@ -7,6 +7,7 @@
 
 #include "lined/driver_log.h"
 #include "lined/serial_port.h"
+#include "lined/ssh_port_maker.h"
 #include "lined/telnet_port.h"
 #include "platform/line/driver_process.h"
 #include "platform/line/line_config.h"
@@ -27,17 +28,25 @@ struct Ports {
 };
 
 std::unique_ptr<DriverPort> MakePort(int number, const platform::LinePortConfig& config,
-                                     platform::Descriptor programListener, DriverLog& log) {
+                                     const std::filesystem::path& dir, platform::Descriptor programListener,
+                                     DriverLog& log) {
   const std::string name = "port " + std::to_string(number);
-  if (config.kind == platform::LineKind::kTelnet) {
+  if (config.kind == platform::LineKind::kTelnet || config.kind == platform::LineKind::kSsh) {
+    const bool ssh = config.kind == platform::LineKind::kSsh;
     std::string why;
     auto tcp = platform::ListenTcp(config.listenHost, config.listenPort, &why);
     if (!tcp) {
       log.Write(name + ": cannot listen on " + config.listenHost + ":" + std::to_string(config.listenPort) + ": " + why);
       return nullptr;
     }
-    log.Write(name + ": telnet on " + config.listenHost + ":" + std::to_string(platform::LocalPort(tcp->Get())));
-    return std::make_unique<TelnetPort>(number, config, std::move(*tcp), std::move(programListener), log);
+    const std::string where = config.listenHost + ":" + std::to_string(platform::LocalPort(tcp->Get()));
+    if (!ssh) {
+      log.Write(name + ": telnet on " + where);
+      return std::make_unique<TelnetPort>(number, config, std::move(*tcp), std::move(programListener), log);
+    }
+    auto port = MakeSshPort(number, config, dir, std::move(*tcp), std::move(programListener), log, &why);
+    log.Write(name + (port ? ": ssh on " + where : ": not opened: " + why));
+    return port;
   }
   std::string why;
   auto device = platform::SerialDevice::Open(config.device, config.speed, &why);
@@ -57,7 +66,7 @@ bool OpenPorts(const std::filesystem::path& dir, const platform::LineConfig& con
       continue;
     }
     out.sockets.push_back(path);
-    if (auto p = MakePort(number, port, std::move(*listener), log)) out.ports.push_back(std::move(p));
+    if (auto p = MakePort(number, port, dir, std::move(*listener), log)) out.ports.push_back(std::move(p));
   }
   return !out.ports.empty();
 }

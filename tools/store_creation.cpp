@@ -24,6 +24,7 @@
 #include "platform/file/file.h"
 #include "platform/file/file_system.h"
 #include "platform/line/line_config.h"
+#include "tools/ssh_host_keys.h"
 #include "tools/starter_screens.h"
 
 namespace tools {
@@ -201,6 +202,7 @@ std::optional<std::string> CreateStore(const fs::path& dir, std::uint16_t gitCap
     if (auto failed = WriteDatFiles(gitCapacity)) return failed;
   }
   if (auto failed = WriteSharedFiles(dir)) return failed;
+  if (auto failed = CreateMissingHostKeys(dir)) return failed;
   if (!platform::RenameFile(staging / "dat", dir / "dat")) return "cannot move the new store into " + dir.string();
   platform::SyncDirectory(dir);
   fs::remove_all(staging, ec);

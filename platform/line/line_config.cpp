@@ -13,9 +13,11 @@ namespace {
 
 constexpr const char* kDefaultText =
     "# lined.cfg: the ports of the line driver lined.\n"
-    "# portN.kind is telnet, serial or stdio. A telnet port is a virtual Hayes\n"
-    "# modem behind a TCP listener; a serial port is a device with a real modem;\n"
-    "# a stdio port makes the programs use their own standard input and output.\n"
+    "# portN.kind is telnet, ssh, serial or stdio. A telnet port is a virtual Hayes\n"
+    "# modem behind a TCP listener; an ssh port is the same modem behind an SSH\n"
+    "# server (portN.host_key, made by kvixsetup init); a serial port is a device\n"
+    "# with a real modem; a stdio port makes the programs use their own standard\n"
+    "# input and output.\n"
     "port1.kind = telnet\n"
     "port1.listen = 127.0.0.1:2323\n"
     "port1.connect_speed = 38400\n"
@@ -23,7 +25,10 @@ constexpr const char* kDefaultText =
     "port1.ring_timeout = 60\n"
     "#port2.kind = serial\n"
     "#port2.device = /dev/ttyS0\n"
-    "#port2.speed = 38400\n";
+    "#port2.speed = 38400\n"
+    "#port3.kind = ssh\n"
+    "#port3.listen = 0.0.0.0:2222\n"
+    "#port3.host_key = ssh_host_ed25519_key\n";
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -73,6 +78,7 @@ bool ParseListen(std::string_view s, LinePortConfig* port) {
 bool ApplySetting(std::string_view name, std::string_view value, LinePortConfig* port) {
   if (name == "kind") {
     if (value == "telnet") port->kind = LineKind::kTelnet;
+    else if (value == "ssh") port->kind = LineKind::kSsh;
     else if (value == "serial") port->kind = LineKind::kSerial;
     else if (value == "stdio") port->kind = LineKind::kStdio;
     else return false;
@@ -83,6 +89,8 @@ bool ApplySetting(std::string_view name, std::string_view value, LinePortConfig*
   if (name == "ring_interval") return ParseNumber(value, &port->ringInterval) && port->ringInterval > 0;
   if (name == "ring_timeout") return ParseNumber(value, &port->ringTimeout);
   if (name == "busy_text") return port->busyText = Unescape(value), true;
+  if (name == "host_key") return port->hostKey = std::string(value), !value.empty();
+  if (name == "ssh_user") return port->sshUser = std::string(value), true;
   if (name == "device") return port->device = std::string(value), !value.empty();
   if (name == "speed") return ParseNumber(value, &port->speed);
   return false;

@@ -2,13 +2,17 @@
 //
 // A plain text file in the system directory, one "key = value" per line;
 // blank lines and lines starting with "#" are ignored. Keys:
-//   portN.kind           telnet | serial | stdio           (N = 1..99)
-//   portN.listen         telnet: address:port ("127.0.0.1:2323", "[::1]:2323")
+//   portN.kind           telnet | ssh | serial | stdio     (N = 1..99)
+//   portN.listen         telnet, ssh: address:port ("127.0.0.1:2323", "[::1]:2323")
 //   portN.connect_speed  telnet: the speed in "CONNECT <speed>" (38400)
 //   portN.ring_interval  telnet: seconds between RINGs while a caller waits (3)
 //   portN.ring_timeout   telnet: seconds a caller waits unanswered before
 //                        being told and closed (60; 0 = forever)
 //   portN.busy_text      telnet: text sent to a second caller; \r \n \t \\ escapes
+//   portN.host_key       ssh: the server's private key, relative to the
+//                        system directory ("ssh_host_ed25519_key")
+//   portN.ssh_user       ssh: the one user name let in ("" = any name)
+// The connect_speed, ring and busy keys apply to the ssh kind as to telnet.
 //   portN.device         serial: the device ("/dev/ttyS0")
 //   portN.speed          serial: the speed set at start (38400)
 // A stdio port has no driver: a program opening it uses its own standard
@@ -23,7 +27,7 @@
 
 namespace platform {
 
-enum class LineKind { kTelnet, kSerial, kStdio };
+enum class LineKind { kTelnet, kSsh, kSerial, kStdio };
 
 struct LinePortConfig {
   LineKind kind = LineKind::kTelnet;
@@ -33,6 +37,8 @@ struct LinePortConfig {
   std::uint32_t ringInterval = 3;
   std::uint32_t ringTimeout = 60;
   std::string busyText = "\r\nBUSY - the line is in use, please call again later.\r\n";
+  std::string hostKey = "ssh_host_ed25519_key";
+  std::string sshUser;
   std::string device;
   std::uint32_t speed = 38400;
 };
