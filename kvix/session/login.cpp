@@ -15,6 +15,7 @@
 #include "common/user_store.h"
 #include "kvix/admin/create_user.h"
 #include "kvix/admin/password.h"
+#include "kvix/board/anonymous_name.h"
 #include "kvix/board/board_data.h"
 #include "kvix/board/board_line.h"
 #include "kvix/board/board_log.h"
@@ -24,6 +25,8 @@
 #include "kvix/board/quit.h"
 #include "kvix/board/session_view.h"
 #include "kvix/board/version_banner.h"
+#include "kvix/fidonet/emsi_sequence.h"
+#include "kvix/fidonet/iemsi_handshake.h"
 #include "kvix/parser/dialogues.h"
 #include "kvix/parser/key_wait.h"
 #include "kvix/parser/line_editor.h"
@@ -34,6 +37,7 @@
 #include "kvix/session/sysop_keys.h"
 #include "kvix/terminal/login_charset.h"
 #include "kvix/terminal/process_output.h"
+#include "kvix/text/char_class.h"
 #include "kvix/text/display_name.h"
 #include "kvix/text/screen_display.h"
 #include "kvix/text/text_case.h"
@@ -197,6 +201,45 @@ void ShowLoginError() {
   term::OutNewline();
 }
 
+// The caller's terminal may log in by interactive EMSI at the first name
+// prompt; over the line only, the console has no terminal to answer.
+void InstallEmsiHooks() {
+  parser::EmsiHooks& hooks = parser::ProcessEmsiHooks();
+  hooks = parser::EmsiHooks{};
+  if (board::Program().linePort == 0) return;
+  hooks.sendRequest = [] { fidonet::SendEmsi(fidonet::kEmsiIrq); };
+  hooks.runHandshake = [] {
+    fidonet::IemsiUser user;
+    const bool done = fidonet::IemsiHandshake(user);
+    if (done) {
+      EmsiLogin& login = ProcessEmsiLogin();
+      login.present = true;
+      login.name = user.name;
+      login.password = user.password;
+      login.alias = user.alias;
+      login.telephone = user.telephone;
+    }
+    parser::WipeText(user.password);
+    return done;
+  };
+}
+
+bool IsUsersName(std::string_view name) {
+  const board::BoardData& b = board::Board();
+  for (std::uint16_t u = 1; u <= b.system.record.TopUser; ++u)
+    if (!b.names.IsFree(u) && text::StrICmp(b.names.Name(u), name) == 0) return true;
+  return false;
+}
+
+// An alias from the caller's terminal is taken as the anonymous name only
+// under the rules of a typed one: name characters, and nobody's name.
+void TakeEmsiAlias() {
+  std::string& alias = ProcessEmsiLogin().alias;
+  if (!alias.empty() && text::AllInClass(alias, parser::kNameClass) && !IsUsersName(alias))
+    board::AnonymousName() = alias;
+  alias.clear();
+}
+
 // The name/password dialogue; returns whether the user is new.
 bool LoginDialogue() {
   if (!SysFlag(common::kSysClosed)) term::OutStr("\nAnge NY som användarnamn om du är en ny användare."_cp437);
@@ -229,7 +272,11 @@ bool LoginDialogue() {
       continue;
     }
     --attemptsLeft;
-    if (TryNameAndPassword(name, password)) return false;
+    if (TryNameAndPassword(name, password)) {
+      TakeEmsiAlias();
+      return false;
+    }
+    ProcessEmsiLogin().alias.clear();
     ShowLoginError();
     if (NewUserQuestion(name)) return true;
   }
@@ -342,7 +389,9 @@ void Login() {
   } else if (const auto viaCommandLine = board::Program().argBuffer.empty() ? std::nullopt : CommandLineLogin()) {
     newUser = *viaCommandLine;
   } else {
+    InstallEmsiHooks();
     newUser = LoginDialogue();
+    parser::ProcessEmsiHooks() = parser::EmsiHooks{};
   }
   const std::uint16_t number = board::CurrentUser().number;
   UpdateView();

@@ -28,6 +28,8 @@ struct EmsiLogin {
   bool present = false;
   std::string name;
   std::string password;
+  std::string alias;      // becomes the anonymous name when no user bears it
+  std::string telephone;
 };
 EmsiLogin& ProcessEmsiLogin();
 
