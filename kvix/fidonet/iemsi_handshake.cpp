@@ -32,7 +32,7 @@ constexpr int kAcknowledged = 100;  // distinct from every type and failure
 constexpr char kLocation[] = "Linux";
 
 void Console(const std::string& text) {
-  terminal::ProcessOutput().EchoOnConsole(
+  terminal::ProcessOutput().ReportOnConsole(
       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 

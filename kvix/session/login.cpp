@@ -232,7 +232,8 @@ bool IsUsersName(std::string_view name) {
 }
 
 // An alias from the caller's terminal is taken as the anonymous name only
-// under the rules of a typed one: name characters, and nobody's name.
+// under the rules of a typed one: name characters, and nobody's name. It is
+// kept only for the user who logged in with it.
 void TakeEmsiAlias() {
   std::string& alias = ProcessEmsiLogin().alias;
   if (!alias.empty() && text::AllInClass(alias, parser::kNameClass) && !IsUsersName(alias))
@@ -272,10 +273,7 @@ bool LoginDialogue() {
       continue;
     }
     --attemptsLeft;
-    if (TryNameAndPassword(name, password)) {
-      TakeEmsiAlias();
-      return false;
-    }
+    if (TryNameAndPassword(name, password)) return false;
     ProcessEmsiLogin().alias.clear();
     ShowLoginError();
     if (NewUserQuestion(name)) return true;
@@ -401,6 +399,7 @@ void Login() {
 
 void StartSession(bool newUser) {
   SessionBegin();
+  TakeEmsiAlias();  // after the session's start, which forgets any earlier name
   const std::uint16_t number = board::CurrentUser().number;
   if (newUser) {
     term::OutNewline();

@@ -120,6 +120,11 @@ class Output {
   void SendTextBytes(std::span<const std::uint8_t> bytes);
   // To the console alone, as they are: what another program shows the caller.
   void EchoOnConsole(std::span<const std::uint8_t> bytes) { Echo(bytes); }
+  // To the console alone, whether the session is echoed there or not: what
+  // the system operator is told about the call itself.
+  void ReportOnConsole(std::span<const std::uint8_t> bytes) {
+    if (console_ != nullptr && !bytes.empty()) console_->Put(bytes);
+  }
 
   // Colours.
   void SetColour(int slot);
