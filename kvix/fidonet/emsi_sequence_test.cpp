@@ -49,7 +49,7 @@ TEST(EmsiSequenceTest, LinesCheckedWithoutEverShowingAPacket) {
       {badCrc, kEmsiDamaged, "% CRC-error '"},
       {"**EMSI_XYZ1234", kEmsiNotEmsi, ""},
       {"**EMSI_ACKA4900", kEmsiNotEmsi, "% Not an EMSI-string '**EMSI_ACKA4900'"},
-      {"hello {HEMLIGT} password", kEmsiNotEmsi, "% Not an EMSI-string 'hello {HEMLIGT} ...'"},
+      {"hello there, my word is {HEMLIGT}", kEmsiNotEmsi, "% Not an EMSI-string 'hello there, my ...'"},
   };
   for (const Case& c : cases) {
     std::string console;
