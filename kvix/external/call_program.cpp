@@ -250,6 +250,9 @@ int Call(std::string_view commandString, const std::filesystem::path& workDir, b
   const std::uint32_t started = Now();
   const int slot = out.CurrentColour();
   WriteDropFiles(call->dropFiles, workDir);
+  // The caller's ^C and ^K are the program's keys while it runs.
+  const bool abortKeys = out.State().abortKeysOn;
+  if (abortKeys) out.SetAbortKeys(false);
   platform::TerminalResult result;
   LinePeer peer;
   if (file) {
@@ -259,6 +262,9 @@ int Call(std::string_view commandString, const std::filesystem::path& workDir, b
     program.environment = ProgramEnvironment(workDir);
     result = platform::RunOnTerminal(program, peer);
   }
+  out.State().outputAborted = false;
+  board::BoardLine().SetOutputAborted(false);
+  if (abortKeys) out.SetAbortKeys(true);
   if (!call->chargeTime) board::Program().sessionEnd += Now() - started;
   out.ResetColour(slot);
   if (call->carrierCheck && ((result.end == platform::TerminalEnd::kPeerLost && !peer.TimeUp()) || !out.CheckCarrier()))

@@ -8,7 +8,7 @@
 
 namespace kvix::session {
 
-// Runs the command string for the caller from the system directory; the
+// Runs the command string for the caller (names from the system directory); the
 // program's exit code, or -1 after the runner's message when it could not
 // be run.
 int RunScreenProgram(std::string_view commandString);
