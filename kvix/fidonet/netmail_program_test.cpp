@@ -48,7 +48,7 @@ std::string Latin1(std::string_view utf8) {
 bool Has(const std::string& seen, std::string_view utf8) { return seen.find(Latin1(utf8)) != std::string::npos; }
 fs::path TestData(const char* name) { return fs::path(BBS_SOURCE_DIR) / "kvix/fidonet/testdata" / name; }
 
-void FillStore(const fs::path& store) {
+void FillStore(const fs::path& store, bool crashMail = false) {
   const std::string setup = BinaryPath("kvixsetup").string();
   {
     StoreFiller f(store);
@@ -63,6 +63,7 @@ void FillStore(const fs::path& store) {
     common::User ada = common::LoadUser(2, common::kAllParts, f.System().GitCapacity);
     ada.record.Privileges |= 1u << static_cast<unsigned>(common::Privilege::kNetmail);
     ada.record.Privileges |= 1u << static_cast<unsigned>(common::Privilege::kFileRequest);
+    if (crashMail) ada.record.Privileges |= 1u << static_cast<unsigned>(common::Privilege::kCrashMail);
     ada.UserDirty |= common::kUserChanged;
     common::SaveUser(2, ada, true);
   }
@@ -222,6 +223,35 @@ TEST(NetmailProgramTest, AttachSendsOnlyFilesOfTheAttachDirectory) {
   EXPECT_EQ(h.FidoAttr & 0x0800, 0x0800);
   EXPECT_EQ(h.ToName, "SysOp");
   EXPECT_EQ(h.Subject, "NODELIST FILES");
+}
+
+TEST(NetmailProgramTest, CrashMailIsOfferedByTheNodesFlags) {
+  ScriptedCall call("netmail_crash");
+  ASSERT_TRUE(call.Ready());
+  FillStore(call.Store(), true);
+  Caller ada(call);
+  ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
+  // CM: one question.
+  ASSERT_TRUE(ada.TypeUntil("nätbrev 2:201/100", "Ärende: "));
+  ASSERT_TRUE(ada.TypeUntil("Bråttom", "  1:"));
+  ASSERT_TRUE(ada.TypeUntil("Hej.", "  2:"));
+  ASSERT_TRUE(ada.TypeUntil("!spara", "Skicka som crash mail?"));
+  ASSERT_TRUE(ada.KeyUntil('j', "Text 1 sparad."));
+  // No CM: the second question, said no to.
+  ASSERT_TRUE(ada.TypeUntil("nätbrev 2:201/101", "Ärende: "));
+  ASSERT_TRUE(ada.TypeUntil("Inte så bråttom", "  1:"));
+  ASSERT_TRUE(ada.TypeUntil("Hej.", "  2:"));
+  ASSERT_TRUE(ada.TypeUntil("!spara", "Skicka som crash mail?"));
+  ASSERT_TRUE(ada.KeyUntil('j', "skicka som crash mail ändå?"));
+  ASSERT_TRUE(ada.KeyUntil('n', "Text 2 sparad."));
+  // Private: never offered.
+  ASSERT_TRUE(ada.TypeUntil("nätbrev 2:201/102", "Ärende: "));
+  ASSERT_TRUE(ada.TypeUntil("Hemligt", "  1:"));
+  Save(ada, "Text 3 sparad.");
+  ada.LogOut();
+  EXPECT_EQ(Header(call.Store(), 0).FidoAttr & 0x0002, 0x0002);
+  EXPECT_EQ(Header(call.Store(), 1).FidoAttr & 0x0002, 0);
+  EXPECT_EQ(Header(call.Store(), 2).FidoAttr & 0x0002, 0);
 }
 
 TEST(NetmailProgramTest, WithoutThePrivilegesNothingIsAsked) {

@@ -13,6 +13,9 @@
 #include "kvix/board/board_store.h"
 #include "kvix/board/current_user.h"
 #include "kvix/board/program_settings.h"
+#include "kvix/fidonet/check_node.h"
+#include "kvix/fidonet/nodelist_line.h"
+#include "kvix/parser/dialogues.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/text/display_name.h"
 #include "kvix/writing/external_editor.h"
@@ -116,9 +119,27 @@ void Edit(Composition& c, bool fullScreen, bool firstRound) {
   RunLineEditor(c);
 }
 
+// Crash mail goes straight to the destination: offered for a plain netmail
+// to a node that is neither private nor unpublished, and to one without
+// the CM flag only after a second question.
+void AskCrashMail(Composition& c) {
+  constexpr std::uint16_t kFidoCrash = 0x0002;
+  const std::uint8_t flags = fidonet::SessionDestination().flags;
+  if (!(c.header.TextFlags & common::kTextNetmail) || !common::HasPrivilege(Me(), common::Privilege::kCrashMail) ||
+      (c.header.FidoAttr & (kFidoFileAttached | kFidoFileRequest)) || (flags & fidonet::kNodePrivate))
+    return;
+  if (parser::YesNo("Skicka som crash mail?", 0, 1) == 1) {
+    if ((flags & fidonet::kNodeCrashMail) ||
+        parser::YesNo("Noden har inte CM flaggan satt, skicka som crash mail ändå?"_cp437, 0, 1) == 1)
+      c.header.FidoAttr |= kFidoCrash;
+  }
+  term::OutNewline();
+}
+
 // True once the store took the text.
 bool Save(Composition& c) {
   term::SetColour(term::kSlotNormal);
+  AskCrashMail(c);
   term::OutStr("Sparar...");
   const std::string body = c.ed.text.Bytes();
   const std::uint8_t level = Me().Level;
