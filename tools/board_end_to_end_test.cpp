@@ -98,6 +98,10 @@ class Board {
   Board& operator=(const Board&) = delete;
 
   bool Ready() const { return ready_; }
+  // Programs in `dir` are found before the built ones (stand-ins a test puts
+  // between the loop and a real program); before Start.
+  void PutFirstOnPath(const fs::path& dir) { pathFirst_ = dir; }
+  const fs::path& Root() const { return root_; }
   const fs::path& Store() const { return store_; }
   std::uint16_t Port() const { return port_; }
 
@@ -185,7 +189,8 @@ class Board {
   // The programs are found along PATH, the built ones first.
   std::vector<std::string> Environment() const {
     const char* path = std::getenv("PATH");
-    return {"KVIX=" + store_.string(), "PATH=" + Binary("").string() + ":" + (path ? path : "")};
+    const std::string first = pathFirst_.empty() ? "" : pathFirst_.string() + ":";
+    return {"KVIX=" + store_.string(), "PATH=" + first + Binary("").string() + ":" + (path ? path : "")};
   }
   int Tmux(std::vector<std::string> words) {
     words.insert(words.begin(), {"-L", tmuxSocket_, "-f", "/dev/null"});
@@ -196,7 +201,7 @@ class Board {
     return SetLinedLine("port1.listen", "port1.listen = 127.0.0.1:" + std::to_string(port));
   }
 
-  fs::path root_, store_;
+  fs::path root_, store_, pathFirst_;
   std::string tmuxSocket_;
   std::uint16_t port_ = 0;
   bool ready_ = false;
@@ -531,6 +536,71 @@ TEST(BoardEndToEndTest, AnXtermCallerSpeaksUtf8AndAnAnsiCallerTheSevenBitSet) {
   TelnetCaller xterm(board.Port(), "xterm");
   ASSERT_TRUE(xterm.Connected());
   ASSERT_TRUE(Converse(xterm, std::span(kLogin).first(2)));
+}
+
+// toss SIGKILLed in the middle of its run after a call, with KVIX.LCK held:
+// the loop unlocks the dead run's lock and runs toss again, and the next
+// caller gets in without anybody touching a file. The first toss the loop
+// starts is held (by strace) just after it took the lock, and killed there.
+TEST(BoardEndToEndTest, AKilledTosserLetsTheNextRunAndCallerIn) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (!platform::FindProgram("strace")) GTEST_SKIP() << "strace is not installed";
+  Board board;
+  ASSERT_TRUE(board.Ready());
+  const fs::path standIns = board.Root() / "stand-ins";
+  fs::create_directories(standIns);
+  {
+    std::ofstream wrapper(standIns / "toss");
+    wrapper << "#!/bin/sh\n"
+               "if [ ! -f \"$KVIX/toss.held\" ]; then\n"
+               "  echo $$ >\"$KVIX/toss.held\"\n"
+               "  exec strace -qq -o /dev/null -P dat/fido.dat -e trace=openat -e inject=openat:delay_exit=60000000 '"
+            << Binary("toss").string() << "' \"$@\"\n"
+               "fi\n"
+               "exec '" << Binary("toss").string() << "' \"$@\"\n";
+  }
+  fs::permissions(standIns / "toss", fs::perms::owner_all);
+  board.PutFirstOnPath(standIns);
+  ASSERT_TRUE(board.Start());
+  ASSERT_TRUE(board.ScreenHas(kHookWaiting)) << board.Screen();
+  board.Keys({"F1"});
+  for (const ConsoleStep& step : kFirstAtConsole) {
+    ASSERT_TRUE(board.Asks(step.prompt)) << step.prompt << "\n" << board.Screen();
+    if (!step.keys.empty()) board.Keys(step.keys);
+  }
+  board.Keys({"sluta", "Enter"});
+  ASSERT_TRUE(board.BackAtHook()) << board.Screen();
+
+  {  // A text written makes the loop run "toss SCAN" after the call.
+    TelnetCaller caller(board.Port());
+    ASSERT_TRUE(caller.Connected());
+    ASSERT_TRUE(Converse(caller, kLogin));
+    const Step write[] = {{"", "inl{gg allm{nt\r"}, {"rende: ", "Till tossern\r"}, {"1:", "En rad.\r"},
+                          {"2:", "!spara\r"},       {"sparad.", ""}};
+    ASSERT_TRUE(Converse(caller, write));
+    ASSERT_TRUE(Converse(caller, kLogout));
+    EXPECT_TRUE(caller.WaitClosed()) << caller.Unconsumed();
+  }
+  const fs::path lock = board.Store() / "KVIX.LCK";
+  std::optional<platform::LockHolder> toss;
+  ASSERT_TRUE(WaitUntil([&] {
+    toss = platform::FindLockHolder(lock);
+    return toss && toss->program == "toss";
+  })) << board.Screen();
+  ASSERT_EQ(platform::RunProgram({"kill", {"-KILL", std::to_string(toss->pid)}}), 0);
+  // strace, which held it, does not always notice its tracee's end.
+  std::string strace = ReadWhole(board.Store() / "toss.held");
+  strace.erase(strace.find_last_not_of("\n") + 1);
+  platform::RunProgram({"kill", {"-KILL", strace}});
+  ASSERT_TRUE(board.BackAtHook()) << board.Screen();
+  EXPECT_FALSE(fs::exists(lock));
+
+  TelnetCaller next(board.Port());
+  ASSERT_TRUE(next.Connected());
+  ASSERT_TRUE(Converse(next, std::span(kLogin).first(2)));
+  next.Hangup();
+  ASSERT_TRUE(board.BackAtHook()) << board.Screen();
+  EXPECT_EQ(platform::RunProgram({Binary("kvixsetup").string(), {"check", board.Store().string()}}), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "common/charset_tables.h"
 #include "common/fatal_report.h"
 #include "common/file_access.h"
+#include "common/lock_files.h"
 #include "platform/console/locale_charset.h"
 #include "toss/bundles.h"
 #include "toss/echo_export.h"
@@ -55,10 +56,7 @@ void ExitHandler() {
   if (exitState.exiting) return;
   exitState.exiting = true;
   if (exitState.ctx != nullptr) exitState.ctx->store.CloseTexts();
-  if (exitState.lockCreated) {
-    std::error_code ec;
-    fs::remove(kLockFile, ec);
-  }
+  if (exitState.lockCreated) common::RemoveProgramLockIfOurs();
   if (exitState.startDirectory) {
     std::error_code ec;
     fs::current_path(*exitState.startDirectory, ec);
@@ -101,12 +99,12 @@ bool StartChecks(TossContext& ctx) {
     ConsoleWrite("\r\n%%% Can not find SYSTEM.DAT.\r\n");
     return false;
   }
-  std::FILE* lock = std::fopen(kLockFile, "wbx");
-  if (lock == nullptr) {
+  // Held (flock) while the run lasts: one left by a killed run is told
+  // from a live one, and kvixsetup unlock may remove it.
+  if (!common::CreateProgramLock()) {
     ConsoleWrite("\r\n%%% Can not access datafiles.\r\n");
     return false;
   }
-  std::fclose(lock);
   exitState.lockCreated = true;
   ctx.store.ReadSystem();
   ctx.logDir = LocalDirectory(ctx.store.system.LogDir);
