@@ -74,53 +74,111 @@ void InboundConverter::SetConversion(int mode, bool sevenBit) {
 
 namespace {
 
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHigh = 0x8080808080808080u;
+
+// Which words of eight bytes ConvertRun may pass over unchanged.
+enum class PlainWords {
+  kNone,       // the table changes letters or digits: every byte is converted
+  kAscii,      // every printable ASCII byte stays
+  kIso646Core  // the printable ASCII bytes stay but @ [ \ ] ^ ` { | } ~,
+               // the places national seven-bit sets give their letters
+};
+
 // True when every byte of the word lies in 20h..7Eh. The sums cannot carry
 // between bytes unless a byte is out of range already, and a borrow starts
 // only at a byte below 20h, which is itself caught: a word is passed over
 // only when it truly is plain, and at worst a plain word is converted byte
 // by byte, which changes nothing.
 bool IsPrintableAscii(std::uint64_t w) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHigh = 0x8080808080808080u;
   return ((w | (w + kOnes) | (w - 0x20 * kOnes)) & kHigh) == 0;
 }
 
-// Converts [p, end), which holds no SOH. Words of printable ASCII are passed
-// over when the table leaves those bytes alone, as every table but the
-// seven-bit one does.
+// The high bit of each byte of v that is zero, exactly (no borrows).
+std::uint64_t ZeroBytes(std::uint64_t v) {
+  return ~((((v & ~kHigh) + ~kHigh) | v)) & kHigh;
+}
+
+// For a word of printable ASCII: true when it holds none of @ [ \ ] ^ ` { | } ~.
+// With bit 5 cleared these are 40h and 5Bh..5Eh, and no byte of 20h..7Eh
+// then exceeds 5Fh, so the sum below cannot carry out of a byte.
+bool HoldsNoIso646Variant(std::uint64_t w) {
+  const std::uint64_t y = w & ~(0x20 * kOnes);
+  const std::uint64_t at = ZeroBytes(y ^ (0x40 * kOnes));
+  const std::uint64_t fromBracket = (y + 0x25 * kOnes) & kHigh;  // y >= 5Bh
+  const std::uint64_t underscore = ZeroBytes(y ^ (0x5F * kOnes));
+  return (at | (fromBracket & ~underscore)) == 0;
+}
+
+bool IsIso646Variant(unsigned c) {
+  return c == 0x40 || c == 0x60 || (c >= 0x5B && c <= 0x5E) || (c >= 0x7B && c <= 0x7E);
+}
+
+PlainWords PlainWordsOf(const ByteTable& table) {
+  bool all = true;
+  for (unsigned c = 0x20; c < 0x7F; ++c) {
+    if (table[c] == c) continue;
+    if (!IsIso646Variant(c)) return PlainWords::kNone;
+    all = false;
+  }
+  return all ? PlainWords::kAscii : PlainWords::kIso646Core;
+}
+
+bool PassesOver(std::uint64_t w, PlainWords plain) {
+  if (!IsPrintableAscii(w)) return false;
+  return plain == PlainWords::kAscii || HoldsNoIso646Variant(w);
+}
+
+// Converts [p, end), which holds no SOH; words the table leaves alone are
+// passed over.
 void ConvertRun(unsigned char* p, unsigned char* const end, const ByteTable& keep,
-                bool asciiUnchanged) {
-  if (asciiUnchanged) {
+                PlainWords plain) {
+  if (plain != PlainWords::kNone) {
     for (; end - p >= 8; p += 8) {
       std::uint64_t w;
       std::memcpy(&w, p, sizeof w);
-      if (IsPrintableAscii(w)) continue;
+      if (PassesOver(w, plain)) continue;
       for (int i = 0; i < 8; ++i) p[i] = keep[p[i]];
     }
   }
   for (; p < end; ++p) *p = keep[*p];
 }
 
-bool LeavesPrintableAscii(const ByteTable& table) {
-  for (unsigned c = 0x20; c < 0x7F; ++c)
-    if (table[c] != c) return false;
-  return true;
+// A table made ready for bodies: CR and SOH kept as they are, and which
+// words may be passed over. The tosser converts every message with one of
+// a few tables, so the last one is kept rather than prepared per message.
+struct BodyTable {
+  ByteTable from{};
+  ByteTable keep{};
+  PlainWords plain = PlainWords::kNone;
+  bool ready = false;
+};
+
+const BodyTable& PrepareBodyTable(const ByteTable& table) {
+  static BodyTable last;
+  if (last.ready && last.from == table) return last;
+  last.from = table;
+  last.keep = table;
+  last.keep['\r'] = '\r';
+  last.keep[0x01] = 0x01;
+  last.plain = PlainWordsOf(last.keep);
+  last.ready = true;
+  return last;
 }
 
 }  // namespace
 
 void ConvertBody(std::string& body, const ByteTable& table) {
-  // A local copy that keeps CR and SOH as they are: stores into the body
-  // cannot alias it, so the loops stay plain table walks.
-  ByteTable keep = table;
-  keep['\r'] = '\r';
-  keep[0x01] = 0x01;
-  const bool asciiUnchanged = LeavesPrintableAscii(keep);
+  // A copy of the prepared table on the stack: stores into the body cannot
+  // alias it, so the loops stay plain table walks.
+  const BodyTable& prepared = PrepareBodyTable(table);
+  const ByteTable keep = prepared.keep;
+  const PlainWords plain = prepared.plain;
   auto* p = reinterpret_cast<unsigned char*>(body.data());
   auto* const end = p + body.size();
   while (p < end) {
     auto* soh = static_cast<unsigned char*>(std::memchr(p, 0x01, static_cast<std::size_t>(end - p)));
-    ConvertRun(p, soh == nullptr ? end : soh, keep, asciiUnchanged);
+    ConvertRun(p, soh == nullptr ? end : soh, keep, plain);
     if (soh == nullptr) break;
     // From SOH to the end of the line: a kludge, never converted.
     auto* cr = static_cast<unsigned char*>(std::memchr(soh, '\r', static_cast<std::size_t>(end - soh)));

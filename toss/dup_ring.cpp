@@ -31,7 +31,7 @@ bool DupRing::LoadDups(const std::filesystem::path& path) {
   path_ = path;
   fileKeys_.clear();
   runKeys_.clear();
-  all_.clear();
+  all_.Clear();
   FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     FilePtr created(std::fopen(path.c_str(), "wb"));
@@ -46,13 +46,13 @@ bool DupRing::LoadDups(const std::filesystem::path& path) {
     const DupKey k{platform::GetU16(keys, i), platform::GetU16(keys, i + 2),
                    platform::GetU16(keys, i + 4)};
     fileKeys_.push_back(k);
-    all_.insert(k);
+    all_.Insert(Packed(k));
   }
   return true;
 }
 
 bool DupRing::IsDup(const DupKey& key) {
-  if (!all_.insert(key).second) return true;
+  if (!all_.Insert(Packed(key))) return true;
   runKeys_.push_back(key);
   return false;
 }
@@ -61,7 +61,7 @@ void DupRing::Forget(const DupKey& key) {
   const auto it = std::find(runKeys_.rbegin(), runKeys_.rend(), key);
   if (it == runKeys_.rend()) return;
   runKeys_.erase(std::next(it).base());
-  all_.erase(key);
+  all_.Erase(Packed(key));
 }
 
 bool DupRing::SaveProgress() {
@@ -103,7 +103,7 @@ bool DupRing::SaveDups() {
   if (!SaveProgress()) return false;
   fileKeys_.clear();
   runKeys_.clear();
-  all_.clear();
+  all_.Clear();
   return true;
 }
 

@@ -20,8 +20,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
-#include <unordered_set>
 #include <vector>
+
+#include "toss/dup_key_set.h"
 
 namespace toss {
 
@@ -55,16 +56,13 @@ class DupRing {
   std::size_t RunKeys() const { return runKeys_.size(); }
 
  private:
-  struct KeyHash {
-    std::size_t operator()(const DupKey& k) const {
-      return (static_cast<std::size_t>(k.crc) << 32) ^ (static_cast<std::size_t>(k.sum) << 16) ^
-             k.conference;
-    }
-  };
+  static std::uint64_t Packed(const DupKey& k) {
+    return (std::uint64_t{k.crc} << 32) | (std::uint64_t{k.sum} << 16) | k.conference;
+  }
   std::filesystem::path path_;
   std::vector<DupKey> fileKeys_;  // oldest first
   std::vector<DupKey> runKeys_;
-  std::unordered_set<DupKey, KeyHash> all_;
+  DupKeySet all_;
 };
 
 }  // namespace toss

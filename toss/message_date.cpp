@@ -33,6 +33,33 @@ int FullYear(int year) {
 
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int TwoDigits(const char* s) { return (s[0] - '0') * 10 + (s[1] - '0'); }
+
+// The form nearly every message carries, "01 Jan 24  12:34:56", read
+// without the scanner: true only when the text is exactly that, so that
+// what it yields is what the scanner would. Anything else is left to it.
+bool ReadPlainForm(const char* s, int& day, char (&monthName)[4], int& year, int& hour,
+                   int& minute, int& second) {
+  constexpr char kPattern[] = "99 Aaa 99  99:99:99";
+  for (std::size_t i = 0; i + 1 < sizeof kPattern; ++i) {
+    const char want = kPattern[i];
+    const char c = s[i];
+    if (want == '9' ? !IsDigit(c) : want == 'A' || want == 'a' ? (c == ' ' || c == '\0') : c != want)
+      return false;
+  }
+  if (IsDigit(s[19])) return false;  // a longer number: the scanner reads it whole
+  day = TwoDigits(s);
+  std::memcpy(monthName, s + 3, 3);
+  monthName[3] = '\0';
+  year = TwoDigits(s + 7);
+  hour = TwoDigits(s + 11);
+  minute = TwoDigits(s + 14);
+  second = TwoDigits(s + 17);
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::time_t> ParseDate(std::string_view text) {
@@ -41,7 +68,9 @@ std::optional<std::time_t> ParseDate(std::string_view text) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   char monthName[4] = {}, dayName[4] = {};
   if ((s[0] >= '0' && s[0] <= '9') || s[0] == ' ') {
-    if (s[2] == '-' || s[3] == '-') {
+    if (ReadPlainForm(s, day, monthName, year, hour, minute, second)) {
+      month = MonthNumber(monthName);
+    } else if (s[2] == '-' || s[3] == '-') {
       if (std::sscanf(s, "%d-%d-%d  %d:%d:%d", &year, &month, &day, &hour, &minute, &second) != 6)
         return std::nullopt;
     } else {

@@ -3,8 +3,10 @@
 #include "toss/packet_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "platform/file/byte_order.h"
 #include "common/fatal_report.h"
@@ -48,6 +50,7 @@ fs::path FreeBadName(const fs::path& path) {
 constexpr std::size_t kTextLimit = 31999;  // characters kept of one message
 constexpr std::size_t kLineLimit = 4096;   // characters of one line examined
 constexpr std::size_t kCutLength = 31000;  // a cut message keeps this much
+constexpr std::size_t kTextReserve = 4096;  // a message's text is given at first
 constexpr std::uint16_t kAttrMask = 0xF001;
 
 }  // namespace
@@ -100,8 +103,44 @@ std::string_view AfterColon(std::string_view line) {
   return colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
 }
 
+// Reads a number of one to four digits at s[at] that the next character
+// does not continue; the value is then what "%hd" reads there.
+std::optional<std::uint16_t> ShortNumberAt(std::string_view s, std::size_t& at) {
+  std::size_t end = at;
+  std::uint16_t value = 0;
+  while (end < s.size() && end - at < 4 && s[end] >= '0' && s[end] <= '9')
+    value = static_cast<std::uint16_t>(value * 10 + (s[end++] - '0'));
+  if (end == at || (end < s.size() && s[end] >= '0' && s[end] <= '9')) return std::nullopt;
+  at = end;
+  return value;
+}
+
+// The address as it nearly always stands, "z:n/f" or "z:n/f.p" with plain
+// short numbers, read without the scanner: the count of parts, or 0 when
+// the text is anything else and the scanner must decide.
+int ReadPlainAddress(std::string_view s, FidoAddress& out) {
+  s = s.substr(0, 63);  // what the scanner is given
+  std::size_t at = 0;
+  const auto zone = ShortNumberAt(s, at);
+  if (!zone || at >= s.size() || s[at++] != ':') return 0;
+  const auto net = ShortNumberAt(s, at);
+  if (!net || at >= s.size() || s[at++] != '/') return 0;
+  const auto node = ShortNumberAt(s, at);
+  if (!node) return 0;
+  if (at < s.size() && s[at] == '.') {
+    ++at;
+    const auto point = ShortNumberAt(s, at);
+    if (!point) return 0;
+    out = {*zone, *net, *node, *point};
+    return 4;
+  }
+  out = {*zone, *net, *node, 0};
+  return 3;
+}
+
 // Reads "z:n/f.p" (three or four numbers) as the address parts that were there.
 int ScanAddress(std::string_view s, FidoAddress& out) {
+  if (const int got = ReadPlainAddress(s, out); got != 0) return got;
   char buf[64] = {};
   // An empty view may carry no data pointer at all, which memcpy must not see.
   if (!s.empty()) std::memcpy(buf, s.data(), std::min(s.size(), sizeof buf - 1));
@@ -361,6 +400,25 @@ std::size_t PlainRun(std::span<const unsigned char> bytes) {
   return n;
 }
 
+// The progress line of each echomail message, byte for byte what
+// TossPrint("\r Message %ld to area %-54s", ...) writes (at most 511
+// characters), put together without the formatter since it comes once per
+// message.
+void ShowEchoProgress(long number, const char* tag) {
+  constexpr std::size_t kLineMax = 511;
+  constexpr std::size_t kTagWidth = 54;
+  const std::string_view name(tag);
+  std::string line = "\r Message ";
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, number);
+  line.append(digits, written.ptr);
+  line += " to area ";
+  line += name;
+  if (name.size() < kTagWidth) line.append(kTagWidth - name.size(), ' ');
+  if (line.size() > kLineMax) line.resize(kLineMax);
+  ConsoleWrite(line);
+}
+
 bool UserExists(const TossContext& ctx, std::size_t user) {
   const auto& names = ctx.store.lowerNames;
   return user < names.size() && !names[user].empty() && names[user].front() != '(';
@@ -512,6 +570,8 @@ MessageResult PacketReader::ReadText(PacketStream& f, ReceivedMessage& m, ReadMo
   const std::string_view to = NameField(m, 21);
 
   // --- the text, line by line ---
+  // Room for most messages at once, so the text is not moved as it grows.
+  m.text.reserve(kTextReserve);
   // The current line, as far as it is examined (kLineLimit characters), is
   // the text from lineStart on while the text has taken all of it; only a
   // line the text has no room for, or one rewritten, is kept apart in
@@ -869,8 +929,8 @@ MessageResult PacketReader::ReadText(PacketStream& f, ReceivedMessage& m, ReadMo
     }
   }
   const Area* area = ctx.areas.Current();
-  TossPrint("\r Message %ld to area %-54s", static_cast<long>(ctx.store.system.NextText),
-            area != nullptr ? area->tag.c_str() : "");
+  ShowEchoProgress(static_cast<long>(ctx.store.system.NextText),
+                   area != nullptr ? area->tag.c_str() : "");
   if (m.doNotStore) return MessageResult::kNotStored;
   if (store()) ++ctx.counters.Imported;
   return MessageResult::kStored;

@@ -3,12 +3,28 @@
 #include "toss/seen_by.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "toss/toss_log.h"
 
 namespace toss {
 namespace {
+
+// "net/node " or "node ", as printf's "%u/%u " and "%u " write them; the
+// pairs of every forwarded message go through here, so without the
+// formatter. Returns the length written.
+int FormatPair(char (&pair)[16], const NetNode& n, bool withNet) {
+  char* at = pair;
+  char* const end = pair + sizeof pair;
+  if (withNet) {
+    at = std::to_chars(at, end, unsigned{n.net}).ptr;
+    *at++ = '/';
+  }
+  at = std::to_chars(at, end, unsigned{n.node}).ptr;
+  *at++ = ' ';
+  return static_cast<int>(at - pair);
+}
 
 // Nets and nodes sort as signed 16-bit numbers, the order other tossers use.
 bool SignedBefore(const NetNode& a, const NetNode& b) {
@@ -39,9 +55,7 @@ void SmartAddress(std::string& text, std::size_t width, const NodeList& list, st
   char pair[16];
   while (index < list.size()) {
     const NetNode& n = list[index];
-    const int len = (first || n.net != lastNet)
-                        ? std::snprintf(pair, sizeof pair, "%u/%u ", n.net, n.node)
-                        : std::snprintf(pair, sizeof pair, "%u ", n.node);
+    const int len = FormatPair(pair, n, first || n.net != lastNet);
     // One pair always goes on a line, however narrow, so the loop ends.
     if (!first && lineLength + static_cast<std::size_t>(len) > width) break;
     text.append(pair, static_cast<std::size_t>(len));

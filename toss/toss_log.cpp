@@ -1,6 +1,7 @@
 // toss/toss_log.cpp: the log file and the console; see toss_log.h.
 #include "toss/toss_log.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -25,15 +26,29 @@ std::string FormatLine(const char* format, va_list args) {
                                                                       : sizeof line - 1);
 }
 
+// The open log and the path it was opened under; a new log directory
+// opens the file there at the next line.
+std::FILE* logFile = nullptr;
+std::string logPath;
+
 void AppendToLog(const std::string& text) {
   const std::string path = logDirectory + "TOSS.LOG";
-  std::FILE* f = std::fopen(path.c_str(), "ab");
-  if (f == nullptr) {
-    if (logFailure != nullptr) logFailure(path);
-    return;
+  if (logFile != nullptr && path != logPath) {
+    std::fclose(logFile);
+    logFile = nullptr;
   }
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
+  if (logFile == nullptr) {
+    logFile = std::fopen(path.c_str(), "ab");
+    if (logFile == nullptr) {
+      if (logFailure != nullptr) logFailure(path);
+      return;
+    }
+    logPath = path;
+  }
+  std::fwrite(text.data(), 1, text.size(), logFile);
+  // Each line reaches the file before the run goes on, so a killed run's
+  // log still ends with its last line.
+  std::fflush(logFile);
 }
 
 }  // namespace
@@ -46,7 +61,11 @@ void SetConsoleUtf8(bool on) { consoleUtf8 = on; }
 
 void ConsoleWrite(std::string_view text) {
   if (!consoleOn) return;
-  if (!consoleUtf8) {
+  // Plain ASCII is the same in both sets; the progress lines of every
+  // message are, so they skip the conversion.
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<std::uint8_t>(c) < 0x80; });
+  if (!consoleUtf8 || ascii) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return;
   }

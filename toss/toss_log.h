@@ -2,7 +2,7 @@
 //  TossLog   formats one line (printf conventions, at most 511 characters),
 //            appends it to "<log directory>TOSS.LOG" and writes it to the console.
 //  TossPrint the same formatting, console only (progress lines, the spinner).
-// The log is opened in append mode for every line and closed at once, so it
+// The log is opened once in append mode and flushed after every line, so it
 // is complete however the run ends. Formats are always literals checked by
 // the compiler; text from packets, paths and users is passed as an argument,
 // never as a format.
