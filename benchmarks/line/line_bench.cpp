@@ -1,6 +1,9 @@
 // Round trip and throughput caller -> program -> caller through lined on
-// loopback, beside the same figures for a plain TCP echo on this machine.
-// The echo program runs in a child process, as the board does.
+// loopback, beside the same figures for a plain TCP echo on this machine,
+// and through a door: the program behind lined relays the line to a
+// pseudo-terminal (platform::RunOnTerminal, as the board does for doors)
+// where `cat` in raw mode echoes. The echo program runs in a child process,
+// as the board does.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -13,6 +16,7 @@
 #include "platform/line/fossil_port.h"
 #include "platform/line/socket.h"
 #include "platform/process/child_process.h"
+#include "platform/process/terminal_program.h"
 #include "platform/time/delay.h"
 #include "platform/time/wait.h"
 
@@ -40,6 +44,48 @@ int EchoThroughLine(const fs::path& dir) {
   }
 }
 
+// The line as the door's terminal, as the board relays it.
+class PortPeer final : public platform::TerminalPeer {
+ public:
+  explicit PortPeer(platform::FossilPort& port) : port_(port) {}
+  bool Connected() override { return port_.Carrier(); }
+  int InputDescriptor() override { return port_.InputDescriptor(); }
+  std::string TakeInput() override {
+    std::array<std::byte, 65536> buffer;
+    std::string typed;
+    while (port_.HasInput()) {
+      const std::size_t n = port_.ReadBlock(buffer);
+      if (n == 0) break;
+      typed.append(reinterpret_cast<const char*>(buffer.data()), n);
+    }
+    return typed;
+  }
+  void ShowOutput(std::string_view bytes) override {
+    std::span<const std::byte> rest = std::as_bytes(std::span(bytes.data(), bytes.size()));
+    while (!rest.empty()) {
+      rest = rest.subspan(port_.WriteBlock(rest));
+      if (!rest.empty()) port_.WaitWritable(Deadline::After(1000));
+    }
+  }
+
+ private:
+  platform::FossilPort& port_;
+};
+
+int EchoThroughDoor(const fs::path& dir) {
+  auto port = platform::FossilPort::Initialise(dir, 1, nullptr);
+  if (!port) return 1;
+  const std::string auto1 = "ATE0S0=1\r";
+  port->WriteBlock(std::as_bytes(std::span(auto1)));
+  while (!port->Carrier()) port->WaitInput(Deadline::After(100));
+  platform::TerminalProgram door;
+  door.command = {"/bin/sh", {"-c", "stty raw -echo && echo READY && exec cat"}};
+  door.environment = {{"PATH", "/usr/bin:/bin"}};
+  PortPeer peer(*port);
+  platform::RunOnTerminal(door, peer);
+  return 0;
+}
+
 int EchoThroughTcp(platform::Descriptor listener) {
   platform::WaitReadable(listener.Get(), Deadline::Never());
   auto peer = platform::AcceptTcp(listener.Get());
@@ -63,10 +109,14 @@ int EchoThroughTcp(platform::Descriptor listener) {
   }
 }
 
-// A caller connected to an echo: either lined with an echoing program, or a plain TCP echo.
+enum class Via { kTcp = 0, kLined = 1, kDoor = 2 };
+
+// A caller connected to an echo: a plain TCP echo, lined with an echoing
+// program, or lined with a program relaying to an echoing door.
 class EchoSetup {
  public:
-  explicit EchoSetup(bool throughLine) {
+  explicit EchoSetup(Via via) {
+    const bool throughLine = via != Via::kTcp;
     dir_ = fs::temp_directory_path() / ("line_bench_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     fs::create_directories(dir_);
     auto listener = platform::ListenTcp("127.0.0.1", 0, nullptr);
@@ -77,7 +127,10 @@ class EchoSetup {
       driver_ = platform::ChildProcess::Start(
           {std::string(BBS_BINARY_DIR) + "/bin/lined", {"-f", "-d", dir_.string()}});
       while (!fs::exists(dir_ / "lined1.sock")) platform::Delay(5);
-      echo_ = platform::ChildProcess::Fork([this] { return EchoThroughLine(dir_); });
+      if (via == Via::kDoor)
+        echo_ = platform::ChildProcess::Fork([this] { return EchoThroughDoor(dir_); });
+      else
+        echo_ = platform::ChildProcess::Fork([this] { return EchoThroughLine(dir_); });
       platform::Delay(100);  // the echo has set auto-answer
     } else {
       echo_ = platform::ChildProcess::Fork(
@@ -85,6 +138,7 @@ class EchoSetup {
     }
     caller_ = std::move(*platform::ConnectTcp("127.0.0.1", port));
     if (throughLine) Expect("CONNECT 38400\r\n");
+    if (via == Via::kDoor) Expect("READY\n");  // the door's terminal is raw from here on
   }
   ~EchoSetup() {
     caller_.Reset();
@@ -143,17 +197,18 @@ class EchoSetup {
 };
 
 void BM_RoundTrip(benchmark::State& state) {
-  EchoSetup setup(state.range(0) != 0);
+  EchoSetup setup(static_cast<Via>(state.range(0)));
   for (auto _ : state) setup.RoundTrip();
 }
-BENCHMARK(BM_RoundTrip)->ArgName("lined")->Arg(0)->Arg(1)->UseRealTime();
+// via: 0 plain TCP, 1 lined, 2 lined and a door on a pseudo-terminal.
+BENCHMARK(BM_RoundTrip)->ArgName("via")->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
 
 void BM_Block1MB(benchmark::State& state) {
-  EchoSetup setup(state.range(0) != 0);
+  EchoSetup setup(static_cast<Via>(state.range(0)));
   for (auto _ : state) setup.Block();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBlock));
 }
-BENCHMARK(BM_Block1MB)->ArgName("lined")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Block1MB)->ArgName("via")->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

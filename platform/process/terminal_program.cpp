@@ -38,16 +38,6 @@ class Master {
   int fd_;
 };
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // In the child: the slave side becomes the controlling terminal and the
 // standard descriptors; never returns.
 [[noreturn]] void StartChild(const TerminalProgram& p, const std::filesystem::path& file, const char* slaveName,
@@ -103,20 +93,31 @@ void EndChild(pid_t child) {
 }
 
 // Relays until the program's side of the terminal is closed (the program
-// ended) or the caller is gone; true when the caller is still there.
+// ended) or the caller is gone; true when the caller is still there. The
+// master side is non-blocking and typed bytes wait in `pending` until the
+// terminal takes them, so a caller who types (or pastes) faster than the
+// program reads never stops the program's output from being relayed: a
+// blocking write here, with the program blocked on its own full output,
+// would hold both sides for ever.
 bool Relay(int master, TerminalPeer& peer) {
   char buffer[4096];
+  std::string pending;
   for (;;) {
     if (!peer.Connected()) return false;
-    const std::string typed = peer.TakeInput();
-    if (!typed.empty()) WriteAll(master, typed);
-    struct pollfd fds[2] = {{master, POLLIN, 0}, {peer.InputDescriptor(), POLLIN, 0}};
-    const int n = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, kCarrierCheckMs);
+    if (pending.empty()) pending = peer.TakeInput();
+    if (!pending.empty()) {
+      const ssize_t n = ::write(master, pending.data(), pending.size());
+      if (n > 0) pending.erase(0, static_cast<std::size_t>(n));
+    }
+    const int input = pending.empty() ? peer.InputDescriptor() : -1;
+    struct pollfd fds[2] = {{master, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0},
+                            {input, POLLIN, 0}};
+    const int n = ::poll(fds, input >= 0 ? 2 : 1, kCarrierCheckMs);
     if (n < 0 && errno != EINTR) return true;
     if (n <= 0) continue;
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t got = ::read(master, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (got <= 0) return true;  // EIO: every slave descriptor is closed
       peer.ShowOutput(std::string_view(buffer, static_cast<std::size_t>(got)));
     }
@@ -142,6 +143,7 @@ TerminalResult RunOnTerminal(const TerminalProgram& program, TerminalPeer& peer)
   const pid_t child = ::fork();
   if (child < 0) return {};
   if (child == 0) StartChild(program, *file, slave.c_str(), argv.data());
+  ::fcntl(master.Fd(), F_SETFL, ::fcntl(master.Fd(), F_GETFL) | O_NONBLOCK);
 
   if (!Relay(master.Fd(), peer)) {
     master.Close();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -48,6 +49,42 @@ TEST(TerminalProgramTest, ALostCallerEndsTheProgram) {
   p.command = {"/bin/sh", {"-c", "echo ready; while :; do sleep 1; done"}};
   const TerminalResult r = RunOnTerminal(p, peer);
   EXPECT_EQ(r.end, TerminalEnd::kPeerLost);
+}
+
+// A paste far larger than the terminal's buffers, echoed by the program as
+// it comes: the relay keeps taking the program's output while the typed
+// bytes wait, so both sides finish. The peer gives up after a large count of
+// idle turns, so a relay that stalls fails instead of hanging.
+constexpr std::size_t kPaste = 1 << 20;
+
+class PastingPeer final : public TerminalPeer {
+ public:
+  bool Connected() override { return ++turns_ < 200000 && echoed < kPaste; }
+  int InputDescriptor() override { return -1; }
+  std::string TakeInput() override {
+    if (!ready_ || pasted_) return "";
+    pasted_ = true;
+    return std::string(kPaste, 'y');
+  }
+  void ShowOutput(std::string_view bytes) override {
+    ready_ = ready_ || bytes.find("READY") != std::string_view::npos;
+    echoed += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), 'y'));
+  }
+  std::size_t echoed = 0;
+
+ private:
+  bool ready_ = false, pasted_ = false;
+  int turns_ = 0;
+};
+
+TEST(TerminalProgramTest, APasteLargerThanTheTerminalsBuffersIsEchoedWhole) {
+  PastingPeer peer;
+  TerminalProgram p;
+  p.command = {"/bin/sh", {"-c", "stty raw -echo && echo READY && exec cat"}};
+  p.environment = {{"PATH", "/usr/bin:/bin"}};
+  const TerminalResult r = RunOnTerminal(p, peer);
+  EXPECT_EQ(peer.echoed, kPaste);
+  EXPECT_EQ(r.end, TerminalEnd::kPeerLost);  // the peer leaves once all came back
 }
 
 TEST(TerminalProgramTest, AMissingProgramIsNotStarted) {
