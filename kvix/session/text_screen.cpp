@@ -129,7 +129,7 @@ class ScreenRun {
   static void Show(std::uint8_t c) {
     term::Output& out = term::ProcessOutput();
     const std::uint8_t sent = out.Tables().outTable[c];
-    out.SendRawBytes(std::span(&sent, 1));
+    out.SendTextBytes(std::span(&sent, 1));  // UTF-8 for a caller using that set
     board::EchoScreenByte(c);
   }
 
