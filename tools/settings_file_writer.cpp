@@ -1,5 +1,7 @@
-// tools/settings_file_writer.cpp: the write lock and the whole-file
-// replacement of store files: written beside, synced, renamed into place.
+// The setup program's write lock and the whole-file replacement of store
+// files: a write happens only while KVIX.LCK is ours and no maint.lck is
+// present, and a file is written beside, synced and renamed into place, so
+// a reader sees the old file or the new one, never half of either.
 #include "tools/settings_file_writer.h"
 
 #include <system_error>
@@ -24,7 +26,18 @@ SettingsWriteLock::SettingsWriteLock(fs::path dir) {
       platform::HeldFileLock::CreateLocked(dir / common::kProgramLockFile, outcome);
   if (taken) lock_.emplace(std::move(*taken));
   held_ = lock_.has_value();
-  if (!held_) refusal_ = "the board or the tosser is running (KVIX.LCK is present); nothing was written";
+  if (!held_) {
+    refusal_ = "the board or the tosser is running (KVIX.LCK is present); nothing was written";
+    return;
+  }
+  // A maintenance run that started between the first look and the lock has
+  // not seen KVIX.LCK yet: look again now that it is there.
+  if (platform::Exists(dir / common::kMaintLockFile)) {
+    lock_->RemoveAndRelease();
+    lock_.reset();
+    held_ = false;
+    refusal_ = "the maintenance program is working (maint.lck is present); nothing was written";
+  }
 }
 
 SettingsWriteLock::~SettingsWriteLock() {
