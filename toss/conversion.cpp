@@ -2,6 +2,7 @@
 // (SetConversion's modes) and outbound ("outtab.dat"), and applying them.
 #include "toss/conversion.h"
 
+#include <bit>
 #include <cstring>
 
 namespace toss {
@@ -85,29 +86,29 @@ enum class PlainWords {
                // the places national seven-bit sets give their letters
 };
 
-// True when every byte of the word lies in 20h..7Eh. The sums cannot carry
-// between bytes unless a byte is out of range already, and a borrow starts
-// only at a byte below 20h, which is itself caught: a word is passed over
-// only when it truly is plain, and at worst a plain word is converted byte
-// by byte, which changes nothing.
-bool IsPrintableAscii(std::uint64_t w) {
-  return ((w | (w + kOnes) | (w - 0x20 * kOnes)) & kHigh) == 0;
+// The masks below have the high bit of a byte set exactly where that byte
+// is of the kind named, for any word: each sum is taken over the low seven
+// bits of every byte, so none can carry into the next byte.
+constexpr std::uint64_t kLow7 = ~kHigh;
+
+// Bytes below 20h or from 7Fh on: whatever is not printable ASCII.
+std::uint64_t NotPrintable(std::uint64_t w) {
+  const std::uint64_t below20 = ~(((w & kLow7) + 0x60 * kOnes) | w) & kHigh;
+  const std::uint64_t from7F = (w | ((w & kLow7) + kOnes)) & kHigh;
+  return below20 | from7F;
 }
 
-// The high bit of each byte of v that is zero, exactly (no borrows).
-std::uint64_t ZeroBytes(std::uint64_t v) {
-  return ~((((v & ~kHigh) + ~kHigh) | v)) & kHigh;
-}
+std::uint64_t ZeroBytes(std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v) & kHigh; }
 
-// For a word of printable ASCII: true when it holds none of @ [ \ ] ^ ` { | } ~.
-// With bit 5 cleared these are 40h and 5Bh..5Eh, and no byte of 20h..7Eh
-// then exceeds 5Fh, so the sum below cannot carry out of a byte.
-bool HoldsNoIso646Variant(std::uint64_t w) {
+// Bytes that are @ [ \ ] ^ ` { | } ~ (exact among printable bytes; the
+// others may be marked too, which NotPrintable marks anyway). With bit 5
+// cleared these are 40h and 5Bh..5Eh.
+std::uint64_t Iso646Variants(std::uint64_t w) {
   const std::uint64_t y = w & ~(0x20 * kOnes);
   const std::uint64_t at = ZeroBytes(y ^ (0x40 * kOnes));
-  const std::uint64_t fromBracket = (y + 0x25 * kOnes) & kHigh;  // y >= 5Bh
+  const std::uint64_t fromBracket = ((y & kLow7) + 0x25 * kOnes) & kHigh;  // >= 5Bh
   const std::uint64_t underscore = ZeroBytes(y ^ (0x5F * kOnes));
-  return (at | (fromBracket & ~underscore)) == 0;
+  return at | (fromBracket & ~underscore);
 }
 
 bool IsIso646Variant(unsigned c) {
@@ -124,21 +125,26 @@ PlainWords PlainWordsOf(const ByteTable& table) {
   return all ? PlainWords::kAscii : PlainWords::kIso646Core;
 }
 
-bool PassesOver(std::uint64_t w, PlainWords plain) {
-  if (!IsPrintableAscii(w)) return false;
-  return plain == PlainWords::kAscii || HoldsNoIso646Variant(w);
+// The bytes of the word the table may change: every other byte is one it
+// maps to itself.
+std::uint64_t MayChange(std::uint64_t w, PlainWords plain) {
+  const std::uint64_t marked = NotPrintable(w);
+  return plain == PlainWords::kAscii ? marked : marked | Iso646Variants(w);
 }
 
-// Converts [p, end), which holds no SOH; words the table leaves alone are
-// passed over.
+// Converts [p, end), which holds no SOH. A word at a time, only the bytes
+// the table may change are looked up (the byte of a mark is its bit
+// number / 8, the word read little-endian); elsewhere byte by byte.
 void ConvertRun(unsigned char* p, unsigned char* const end, const ByteTable& keep,
                 PlainWords plain) {
-  if (plain != PlainWords::kNone) {
+  if (plain != PlainWords::kNone && std::endian::native == std::endian::little) {
     for (; end - p >= 8; p += 8) {
       std::uint64_t w;
       std::memcpy(&w, p, sizeof w);
-      if (PassesOver(w, plain)) continue;
-      for (int i = 0; i < 8; ++i) p[i] = keep[p[i]];
+      for (std::uint64_t m = MayChange(w, plain); m != 0; m &= m - 1) {
+        unsigned char& c = p[std::countr_zero(m) / 8];
+        c = keep[c];
+      }
     }
   }
   for (; p < end; ++p) *p = keep[*p];

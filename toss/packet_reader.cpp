@@ -3,6 +3,7 @@
 #include "toss/packet_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -377,24 +378,30 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
   return plain;
 }();
 
-// True when no byte of the word is below 20h or is 8Dh. Both tests are the
-// exact "some byte is below n" forms, so a word is taken whole only when
-// every byte of it is plain.
-bool IsPlainWord(std::uint64_t w) {
+// The high bit of each byte of the word that is below 20h or is 8Dh, and
+// of no other: the sums are taken over the low seven bits of every byte, so
+// none carries into the next.
+std::uint64_t NotPlainBytes(std::uint64_t w) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHigh = 0x8080808080808080u;
-  const std::uint64_t control = (w - 0x20 * kOnes) & ~w & kHigh;
+  constexpr std::uint64_t kLow7 = ~kHigh;
+  const std::uint64_t control = ~(((w & kLow7) + 0x60 * kOnes) | w) & kHigh;
   const std::uint64_t soft = w ^ (0x8D * kOnes);
-  const std::uint64_t softCr = (soft - kOnes) & ~soft & kHigh;
-  return (control | softCr) == 0;
+  const std::uint64_t softCr = ~(((soft & kLow7) + kLow7) | soft) & kHigh;
+  return control | softCr;
 }
 
+// The plain bytes at the front, eight at a time: the first mark of a word,
+// read little-endian, is its first byte that is not plain.
 std::size_t PlainRun(std::span<const unsigned char> bytes) {
   std::size_t n = 0;
-  for (; bytes.size() - n >= 8; n += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, bytes.data() + n, sizeof w);
-    if (!IsPlainWord(w)) break;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; bytes.size() - n >= 8; n += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, bytes.data() + n, sizeof w);
+      if (const std::uint64_t marks = NotPlainBytes(w); marks != 0)
+        return n + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+    }
   }
   while (n < bytes.size() && kPlainBytes[bytes[n]]) ++n;
   return n;
@@ -745,7 +752,7 @@ MessageResult PacketReader::ReadText(PacketStream& f, ReceivedMessage& m, ReadMo
     } else if (!line.empty() && line[0] == '\x01') {
       if (!m.dupeToDupeConf) processKludge(line, lineOffset);
     } else if (!m.netmail && !line.empty()) {
-      if (StartsWith(line, " * Origin:")) {
+      if (line[0] == ' ' && StartsWith(line, " * Origin:")) {
         m.originSeen = true;
         if (m.origin.zone == 0) {
           const std::size_t paren = line.rfind('(');
@@ -760,7 +767,7 @@ MessageResult PacketReader::ReadText(PacketStream& f, ReceivedMessage& m, ReadMo
           }
         }
         m.afterOrigin = std::min(kTextLimit, m.text.size() + 1);
-      } else if (m.originSeen && StartsWith(line, "SEEN-BY:")) {
+      } else if (m.originSeen && line[0] == 'S' && StartsWith(line, "SEEN-BY:")) {
         ParseAddressList(std::string_view(line).substr(8), ctx.seenBy);
       }
     }
