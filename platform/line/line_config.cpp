@@ -89,7 +89,11 @@ bool ApplySetting(std::string_view name, std::string_view value, LinePortConfig*
   if (name == "ring_interval") return ParseNumber(value, &port->ringInterval) && port->ringInterval > 0;
   if (name == "ring_timeout") return ParseNumber(value, &port->ringTimeout);
   if (name == "busy_text") return port->busyText = Unescape(value), true;
-  if (name == "host_key") return port->hostKey = std::string(value), !value.empty();
+  if (name == "host_key") {
+    if (value.empty()) return false;  // names no file; the default stays
+    port->hostKey = std::string(value);
+    return true;
+  }
   if (name == "ssh_user") return port->sshUser = std::string(value), true;
   if (name == "device") return port->device = std::string(value), !value.empty();
   if (name == "speed") return ParseNumber(value, &port->speed);

@@ -659,6 +659,23 @@ TEST(LineConfigTest, DefaultFileAndBadLines) {
   EXPECT_EQ(parsed.problems[0].rfind("lined.cfg:4:", 0), 0u);
 }
 
+TEST(LineConfigTest, SshPortKeys) {
+  const auto parsed = platform::ParseLineConfig(
+      "port2.kind = ssh\nport2.listen = 0.0.0.0:2222\nport2.host_key = keys/board\nport2.ssh_user = bbs\n"
+      "port3.kind = ssh\nport3.host_key =\n");
+  const platform::LinePortConfig& ssh = parsed.ports.at(2);
+  EXPECT_EQ(ssh.kind, platform::LineKind::kSsh);
+  EXPECT_EQ(ssh.listenHost, "0.0.0.0");
+  EXPECT_EQ(ssh.listenPort, 2222);
+  EXPECT_EQ(ssh.hostKey, "keys/board");
+  EXPECT_EQ(ssh.sshUser, "bbs");
+  // Without the keys: the key beside the store, any user name.
+  EXPECT_EQ(parsed.ports.at(3).hostKey, "ssh_host_ed25519_key");
+  EXPECT_EQ(parsed.ports.at(3).sshUser, "");
+  ASSERT_EQ(parsed.problems.size(), 1u);  // an empty host_key names no file
+  EXPECT_EQ(parsed.problems[0].rfind("lined.cfg:6:", 0), 0u);
+}
+
 TEST(SpeedCodeTest, TableAndUnknownSpeeds) {
   struct Case {
     std::uint32_t speed;
