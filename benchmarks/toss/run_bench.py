@@ -10,7 +10,9 @@ packets of 1000 messages from one link, then measures:
     their ratio are reported,
   * toss SCAN of N new local texts (export),
   * crashmail tossing the same packets into JAM areas, when installed.
-Peak RSS is taken from /usr/bin/time when present.
+Peak RSS and the processor time (user + system) are taken from
+/usr/bin/time when present; on a busy machine the processor times show
+the cost better than the wall clock, so their ratio is given beside it.
 usage: run_bench.py <toss binary> [messages ...]   (default 10000 50000)
 """
 import os, shutil, struct, subprocess, sys, tempfile, time
@@ -105,15 +107,20 @@ def write_packets(d, n):
 
 
 def timed(cmd, cwd, env=None):
-    wrap = ["/usr/bin/time", "-f", "%M"] if os.path.exists("/usr/bin/time") else []
+    """Runs cmd; returns (seconds elapsed, peak RSS in kB or "?", processor seconds or None)."""
+    wrap = ["/usr/bin/time", "-f", "%M %U %S"] if os.path.exists("/usr/bin/time") else []
     t = time.monotonic()
     r = subprocess.run(wrap + cmd, cwd=cwd, env=env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.PIPE, text=True)
     elapsed = time.monotonic() - t
-    rss = r.stderr.strip().splitlines()[-1] if wrap and r.stderr.strip() else "?"
+    rss, cpu = "?", None
+    if wrap and r.stderr.strip():
+        fields = r.stderr.strip().splitlines()[-1].split()
+        if len(fields) == 3:
+            rss, cpu = fields[0], float(fields[1]) + float(fields[2])
     if r.returncode != 0:
         print("  command failed:", cmd, r.stderr[-500:])
-    return elapsed, rss
+    return elapsed, rss, cpu
 
 
 def clear_imported_flags(d):
@@ -160,31 +167,37 @@ def run(toss, n):
         src = os.path.join(top, "src")
         os.makedirs(src)
         size = write_packets(src, n)
-        cps, imps = [], []
+        cps, imps, cpCpus, impCpus = [], [], [], []
         for r in range(ROUNDS):
             # cp and the import take turns, each on the same warm packets.
             target = os.path.join(top, "copy%d" % r)
-            cps.append(timed(["cp", "-r", src, target], top)[0])
+            cpTime, _, cpCpu = timed(["cp", "-r", src, target], top)
+            cps.append(cpTime)
+            cpCpus.append(cpCpu)
             shutil.rmtree(target)
             d = os.path.join(top, "store%d" % r)
             shutil.copytree(base, d)
             for f in os.listdir(src):
                 shutil.copy(os.path.join(src, f), os.path.join(d, "in", f))
             env = dict(os.environ, KVIX=d)
-            imp, imp_rss = timed([toss, "TOSS"], d, env)
+            imp, imp_rss, impCpu = timed([toss, "TOSS"], d, env)
             imps.append(imp)
+            impCpus.append(impCpu)
             if r + 1 < ROUNDS:
                 shutil.rmtree(d)
         cp, imp = median(cps), median(imps)
         count = os.path.getsize(os.path.join(d, "dat/msghdr.dat")) // 231
         clear_imported_flags(d)
-        exp, exp_rss = timed([toss, "SCAN"], d, env)
+        exp, exp_rss, _ = timed([toss, "SCAN"], d, env)
         exported = sum(os.path.getsize(os.path.join(d, "out", f)) for f in os.listdir(os.path.join(d, "out")))
         cm = crashmail_time(d, src)
         print("%6d messages, %.1f MB of packets, medians of %d alternating rounds" % (n, size / 1e6, ROUNDS))
         print("  cp -r of the packets   %7.3f s" % cp)
         print("  toss TOSS (import)     %7.3f s  %8.0f msgs/s  peak RSS %s kB  stored %d  = %.1f x cp" %
               (imp, n / imp, imp_rss, count, imp / cp))
+        if None not in cpCpus + impCpus and median(cpCpus) > 0:
+            print("  processor time         cp %.3f s  toss %.3f s  = %.1f x cp" %
+                  (median(cpCpus), median(impCpus), median(impCpus) / median(cpCpus)))
         print("  toss SCAN (export)     %7.2f s  %8.0f msgs/s  peak RSS %s kB  %.1f MB written" %
               (exp, count / exp, exp_rss, exported / 1e6))
         if cm:
