@@ -100,7 +100,8 @@ void EndChild(pid_t child) {
 // blocking write here, with the program blocked on its own full output,
 // would hold both sides for ever.
 bool Relay(int master, TerminalPeer& peer) {
-  char buffer[4096];
+  // Large enough for all a terminal holds at once: one read, one write to the peer.
+  std::vector<char> buffer(65536);
   std::string pending;
   for (;;) {
     if (!peer.Connected()) return false;
@@ -116,10 +117,10 @@ bool Relay(int master, TerminalPeer& peer) {
     if (n < 0 && errno != EINTR) return true;
     if (n <= 0) continue;
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      const ssize_t got = ::read(master, buffer, sizeof buffer);
+      const ssize_t got = ::read(master, buffer.data(), buffer.size());
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (got <= 0) return true;  // EIO: every slave descriptor is closed
-      peer.ShowOutput(std::string_view(buffer, static_cast<std::size_t>(got)));
+      peer.ShowOutput(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     }
   }
 }
