@@ -26,7 +26,9 @@ std::unique_ptr<DriverPort> MakeSshPort(int number, const platform::LinePortConf
   const auto keyPath = HostKeyPath(systemDir, config);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(keyPath, ec)) {
-    *why = "no host key " + keyPath.string() + " (kvixsetup init makes one)";
+    // init makes it only for a new store; a port added later needs the key made by hand.
+    *why = "no host key " + keyPath.string() + " (kvixsetup init makes one for a new store; or run: " +
+           "ssh-keygen -t ed25519 -N '' -f " + keyPath.string() + ")";
     return nullptr;
   }
   if (OthersMayRead(keyPath)) {
