@@ -73,9 +73,12 @@ class DoorProgramTest : public ::testing::Test {
     Config("\"Dörrar\" \"dörrar\"\n"
            "7 2 \"Räkna\" \"räkna\"\n"
            "8 2 \"Visa\" \"visa\"\n"
-           "9 2 \"Envis\" \"envis\"\n");
+           "9 2 \"Envis\" \"envis\"\n"
+           "10 2 \"Trasig\" \"trasig\"\n");
     Screen("EXTERN7.ASC", "Nu spelar vi\r\n\x0f" "A" + std::string(kArithmetic) + " -o + -r 3\r\nVälkommen tillbaka\r\n");
     Screen("EXTERN8.ASC", "\x0f" "A*G*Q*D*M" + (out_ / "showdoor.sh").string() + " *U *A *T\r\n");
+    Screen("EXTERN10.ASC", "\x0f" "A/bin/true *Z\r\n\x0f" "A/nonexistent/door\r\n\x0f" "A/bin/true *\r\n"
+                           "\x0f" "A*V*T\r\nKlart\r\n");
     Screen("EXTERN9.ASC", "\x0f" "A" + (out_ / "stubborn.sh").string() + "\r\n");
   }
 
@@ -231,6 +234,19 @@ TEST_F(DoorProgramTest, ACallerHangingUpEndsADoorThatIgnoresHangups) {
   ASSERT_FALSE(pid.empty());
   EXPECT_NE(platform::RunProgram({"/bin/sh", {"-c", "kill -0 " + pid + " 2>/dev/null"}}), 0)
       << "the door outlived its caller" << call_.Console() << call_.Log();
+}
+
+TEST_F(DoorProgramTest, FaultyProgramLinesAreReportedAndTheSessionGoesOn) {
+  ASSERT_TRUE(LogIn("Ada Abrahamsson"));
+  Type("trasig");
+  ASSERT_TRUE(call_.WaitFor("Klart"));
+  ASSERT_TRUE(WaitForPrompt());
+  const std::string& seen = call_.Caller().Text();
+  for (const char* message : {"%%% Error in CallDOS, invalid format *Z", "Program /nonexistent/door",
+                              "No flag specified.", "No program specified."}) {
+    EXPECT_NE(seen.find(message), std::string::npos) << message << " in " << seen;
+  }
+  LogOut();
 }
 
 TEST_F(DoorProgramTest, AFaultyCommandLineEndsTheStartWith33) {
