@@ -10,12 +10,13 @@ packets of 1000 messages from one link, then measures:
     their ratio are reported,
   * toss SCAN of N new local texts (export),
   * crashmail tossing the same packets into JAM areas, when installed.
-Peak RSS and the processor time (user + system) are taken from
-/usr/bin/time when present; on a busy machine the processor times show
-the cost better than the wall clock, so their ratio is given beside it.
+Peak RSS is taken from /usr/bin/time when present. The processor time
+(user + system) of each child comes from the kernel's accounting of
+reaped children, in microseconds; on a busy machine it shows the cost
+better than the wall clock, so its ratio is given beside it.
 usage: run_bench.py <toss binary> [messages ...]   (default 10000 50000)
 """
-import os, shutil, struct, subprocess, sys, tempfile, time
+import os, resource, shutil, struct, subprocess, sys, tempfile, time
 
 AREAS = ["BENCH.ONE", "BENCH.TWO", "BENCH.THREE"]
 
@@ -107,17 +108,16 @@ def write_packets(d, n):
 
 
 def timed(cmd, cwd, env=None):
-    """Runs cmd; returns (seconds elapsed, peak RSS in kB or "?", processor seconds or None)."""
-    wrap = ["/usr/bin/time", "-f", "%M %U %S"] if os.path.exists("/usr/bin/time") else []
+    """Runs cmd; returns (seconds elapsed, peak RSS in kB or "?", processor seconds)."""
+    wrap = ["/usr/bin/time", "-f", "%M"] if os.path.exists("/usr/bin/time") else []
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     t = time.monotonic()
     r = subprocess.run(wrap + cmd, cwd=cwd, env=env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.PIPE, text=True)
     elapsed = time.monotonic() - t
-    rss, cpu = "?", None
-    if wrap and r.stderr.strip():
-        fields = r.stderr.strip().splitlines()[-1].split()
-        if len(fields) == 3:
-            rss, cpu = fields[0], float(fields[1]) + float(fields[2])
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    rss = r.stderr.strip().splitlines()[-1] if wrap and r.stderr.strip() else "?"
     if r.returncode != 0:
         print("  command failed:", cmd, r.stderr[-500:])
     return elapsed, rss, cpu
@@ -195,7 +195,7 @@ def run(toss, n):
         print("  cp -r of the packets   %7.3f s" % cp)
         print("  toss TOSS (import)     %7.3f s  %8.0f msgs/s  peak RSS %s kB  stored %d  = %.1f x cp" %
               (imp, n / imp, imp_rss, count, imp / cp))
-        if None not in cpCpus + impCpus and median(cpCpus) > 0:
+        if median(cpCpus) > 0:
             print("  processor time         cp %.3f s  toss %.3f s  = %.1f x cp" %
                   (median(cpCpus), median(impCpus), median(impCpus) / median(cpCpus)))
         print("  toss SCAN (export)     %7.2f s  %8.0f msgs/s  peak RSS %s kB  %.1f MB written" %
