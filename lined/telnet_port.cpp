@@ -7,6 +7,7 @@
 
 #include "platform/file/byte_order.h"
 #include "lined/driver_log.h"
+#include "lined/modem_commands.h"
 #include "platform/line/line.h"
 #include "platform/line/line_wire.h"
 #include "platform/line/socket.h"
@@ -250,25 +251,8 @@ void TelnetPort::OnOutput(std::span<const std::byte> bytes) {
 }
 
 void TelnetPort::CommandInput(std::span<const std::byte> bytes) {
-  std::string reply;
-  std::vector<VirtualModem::Action> actions;
-  modem_.Feed(bytes, reply, actions);
-  program_.DeliverText(reply);
-  for (const VirtualModem::Action action : actions) {
-    switch (action) {
-      case VirtualModem::Action::kAnswer:
-        if (call_ && !call_->answered) Answer();
-        else if (!call_) program_.DeliverText(modem_.Result("NO CARRIER"));
-        break;
-      case VirtualModem::Action::kHangUp:
-        if (call_ && call_->answered) EndCall("ATH");
-        break;
-      case VirtualModem::Action::kOnline:
-      case VirtualModem::Action::kDial:
-        if (!call_ || !call_->answered) program_.DeliverText(modem_.Result("NO CARRIER"));
-        break;
-    }
-  }
+  const CallState state = !call_ ? CallState::kNone : call_->answered ? CallState::kConnected : CallState::kRinging;
+  RunModemCommands(modem_, program_, bytes, state, {[this] { Answer(); }, [this] { EndCall("ATH"); }});
 }
 
 }  // namespace lined
