@@ -13,6 +13,7 @@
 
 #include "common/name_table.h"
 #include "common/text_header.h"
+#include "platform/console/cp437_literal.h"
 #include "platform/file/byte_order.h"
 #include "toss/find_user.h"
 #include "toss/netmail_directory.h"
@@ -25,6 +26,7 @@ namespace {
 using testing::Link;
 using testing::TestStore;
 namespace fs = std::filesystem;
+using namespace platform::cp437_literals;
 
 std::string U16(unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
 
@@ -185,9 +187,8 @@ TEST(NetmailDirectoryTest, NumbersRiseFromTheHighestAndNoFileIsReplaced) {
 TEST(FindUserTest, EqualOrAUniquePrefixThenAliasesThenFoldedNames) {
   std::array<std::uint8_t, 256> lower{};
   for (unsigned c = 0; c < 256; ++c) lower[c] = static_cast<std::uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  // CP437: \x94 is ö, \x86 is å.
-  const std::vector<std::string> names = {"",          "sysop sysopsson", "eva str\x94m",
-                                          "eva berg",  "(raderad)",       "p\x86l andersson",
+  const std::vector<std::string> names = {"",          "sysop sysopsson", "eva ström"_cp437,
+                                          "eva berg",  "(raderad)",       "pål andersson"_cp437,
                                           "",          "eva"};
   const std::vector<Alias> aliases = {{7, "kalle anka"}, {2, "sysop"}};
   struct Case { const char* recipient; std::optional<std::uint16_t> user; };

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "kvix/parser/scripted_caller.h"
+#include "platform/console/cp437_literal.h"
 #include "platform/process/run_program.h"
 
 namespace kvix::session {
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 using parser::testing::BinaryPath;
 using parser::testing::ReadWholeFile;
 using parser::testing::ScriptedCall;
+using namespace platform::cp437_literals;
 
 constexpr std::size_t kUserSize = 357;
 constexpr std::size_t kLevelOffset = 9;
@@ -198,7 +200,7 @@ TEST(TextScreenProgramTest, QuestionsRecordTheRepliesAndTheMenuBranches) {
   WriteScreen(store, "HELP.ASC",
               "\x0fOsvar.txt\r\n"
               "\x0fP"
-              "\x0fLF\x84rg?\r\n"
+              "\x0fLFärg?\r\n"_cp437
               "\x0fXslut\r\n"
               "\x0fO\r\n"
               "\x0fLnot-asked\r\n"
@@ -223,9 +225,9 @@ TEST(TextScreenProgramTest, QuestionsRecordTheRepliesAndTheMenuBranches) {
   EXPECT_EQ(got.find("not-asked"), std::string::npos) << got;
   EXPECT_NE(got.find("done"), std::string::npos) << got;
   EXPECT_EQ(ReadWholeFile(store / "svar.txt"),
-            "\nAnv\x84ndare: Zez Azod\nNamn     : Zez Azodsson\n"
+            "\nAnvändare: Zez Azod\nNamn     : Zez Azodsson\n"
             "Adress   : Storgatan 1\n         : Storgatan 1\n         : Storgatan 1\n\nTelefon  : \n\n"
-            "F\x84rg? bl\x86 $(rm -rf x) %s\nslut\n");
+            "Färg? blå $(rm -rf x) %s\nslut\n"_cp437);
 
   // Enter matches "|" and is not echoed.
   WriteScreen(store, "HELP.ASC", "\x0fRjn|\r\n\x0fU|ENTER\r\n\x0fUjYES\r\n");
