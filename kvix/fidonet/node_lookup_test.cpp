@@ -115,7 +115,9 @@ TEST(ChooseOwnAddressTest, BestMatchThenNetworkNameThenTheFirst) {
 class CompiledListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / "kvix_fidonet_lists";
+    // One directory per test: the tests may run at the same time.
+    root_ = fs::temp_directory_path() /
+            ("kvix_fidonet_lists_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
     store_ = root_ / "board";
     fs::create_directories(root_);
