@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::string_view kLoginCharsetKey = "login.charset";
 constexpr std::string_view kAttachDirKey = "netmail.attachdir";
+constexpr std::string_view kSaveDirKey = "dir.save";
+constexpr std::string_view kPickDirKey = "dir.pick";
 
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -48,9 +50,9 @@ std::optional<std::string> DecodeBoardOptions(std::string_view text, BoardOption
     if (equals == std::string_view::npos) return where + ": no \"=\"";
     const std::string_view key = Trimmed(line.substr(0, equals));
     const std::string_view value = Trimmed(line.substr(equals + 1));
-    if (key == kAttachDirKey) {
+    if (std::string* dir = DirectoryOption(read, key)) {
       if (value.empty()) return where + ": " + std::string(key) + " needs a directory";
-      read.attachDir = std::string(value);
+      *dir = std::string(value);
       continue;
     }
     if (key != kLoginCharsetKey) return where + ": unknown key " + std::string(key);
@@ -64,7 +66,15 @@ std::optional<std::string> DecodeBoardOptions(std::string_view text, BoardOption
 
 std::string EncodeBoardOptions(const BoardOptions& options) {
   return std::string(kLoginCharsetKey) + " = " + std::string(LoginCharsetName(options.loginCharset)) + "\n" +
-         std::string(kAttachDirKey) + " = " + options.attachDir + "\n";
+         std::string(kAttachDirKey) + " = " + options.attachDir + "\n" + std::string(kSaveDirKey) + " = " +
+         options.saveDir + "\n" + std::string(kPickDirKey) + " = " + options.pickDir + "\n";
+}
+
+std::string* DirectoryOption(BoardOptions& options, std::string_view key) {
+  if (key == kAttachDirKey) return &options.attachDir;
+  if (key == kSaveDirKey) return &options.saveDir;
+  if (key == kPickDirKey) return &options.pickDir;
+  return nullptr;
 }
 
 BoardOptions ReadBoardOptions(const std::filesystem::path& dir) {

@@ -5,6 +5,9 @@
 //     (auto: by the terminal type the caller's telnet client reported)
 //   netmail.attachdir = DIR   the only directory a file attach may send
 //     files from (relative to the system directory; default "files/attach/")
+//   dir.save = DIR   where a caller's "Spara (text till fil)" writes
+//   dir.pick = DIR   what a caller's "!Plocka" and "!Dir" may read
+//     (both relative to the system directory; default "files")
 // Invariants:
 //  1. A missing file, and a key it does not name, give the default.
 //  2. Decoding refuses an unknown key or value with a reason; Encode writes
@@ -23,15 +26,22 @@ inline constexpr char kBoardOptionsFile[] = "dat/board.cfg";
 enum class LoginCharset { kAscii, kUtf8, kAuto };
 
 inline constexpr char kDefaultAttachDir[] = "files/attach/";
+inline constexpr char kDefaultFileDir[] = "files";
 
 struct BoardOptions {
   LoginCharset loginCharset = LoginCharset::kAuto;
   std::string attachDir = kDefaultAttachDir;
+  std::string saveDir = kDefaultFileDir;
+  std::string pickDir = kDefaultFileDir;
   bool operator==(const BoardOptions&) const = default;
 };
 
 std::string_view LoginCharsetName(LoginCharset set);
 std::optional<LoginCharset> LoginCharsetNamed(std::string_view name);
+
+// The directory field a key names (netmail.attachdir, dir.save, dir.pick),
+// or null for any other key.
+std::string* DirectoryOption(BoardOptions& options, std::string_view key);
 
 // The error text, or nullopt with `options` filled.
 std::optional<std::string> DecodeBoardOptions(std::string_view text, BoardOptions& options);

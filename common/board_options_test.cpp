@@ -51,5 +51,20 @@ TEST(BoardOptionsTest, AttachDirectoryDefaultsAndIsKept) {
             "dat/board.cfg line 1: netmail.attachdir needs a directory");
 }
 
+TEST(BoardOptionsTest, SaveAndPickDirectoriesDefaultToFilesAndAreKeptApart) {
+  BoardOptions options;
+  EXPECT_EQ(options.saveDir, "files");
+  EXPECT_EQ(options.pickDir, "files");
+  ASSERT_FALSE(DecodeBoardOptions("dir.save = out\ndir.pick=/srv/pick\n", options));
+  EXPECT_EQ(options.saveDir, "out");
+  EXPECT_EQ(options.pickDir, "/srv/pick");
+  EXPECT_EQ(options.attachDir, "files/attach/");
+  BoardOptions again;
+  ASSERT_FALSE(DecodeBoardOptions(EncodeBoardOptions(options), again));
+  EXPECT_EQ(again, options);
+  EXPECT_EQ(DecodeBoardOptions("\ndir.pick =\n", options).value_or(""),
+            "dat/board.cfg line 2: dir.pick needs a directory");
+}
+
 }  // namespace
 }  // namespace common

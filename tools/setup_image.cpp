@@ -155,9 +155,9 @@ std::optional<std::string> SetSetupKey(SetupImage& image, std::string_view key, 
     image.options.loginCharset = *set;
     return std::nullopt;
   }
-  if (key == "netmail.attachdir") {
-    if (value.empty()) return std::string("netmail.attachdir needs a directory");
-    image.options.attachDir = std::string(value);
+  if (std::string* dir = common::DirectoryOption(image.options, key)) {
+    if (value.empty()) return std::string(key) + " needs a directory";
+    *dir = std::string(value);
     return std::nullopt;
   }
   if (key.starts_with(kFidoPrefix)) return SetFidoSetting(image.fido, key, value);

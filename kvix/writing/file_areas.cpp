@@ -1,6 +1,8 @@
-// kvix/writing/file_areas.cpp: the directories a caller's file names stay in.
+// The directories a caller's file names stay in, as "dat/board.cfg" sets
+// them ("dir.save", "dir.pick"; "files" in the system directory by default).
 #include "kvix/writing/file_areas.h"
 
+#include "common/board_options.h"
 #include "kvix/board/program_settings.h"
 #include "platform/file/confined_files.h"
 #include "platform/file/private_directory.h"
@@ -8,7 +10,12 @@
 namespace kvix::writing {
 
 FileAreas& SessionFileAreas() {
-  static FileAreas areas;
+  // Read once, in the system directory the board runs in; a broken file
+  // gives the defaults, as every other reader of the options does.
+  static FileAreas areas = [] {
+    const common::BoardOptions options = common::ReadBoardOptions(".");
+    return FileAreas{options.saveDir, options.pickDir};
+  }();
   return areas;
 }
 
