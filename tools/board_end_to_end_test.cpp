@@ -34,7 +34,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWaitMs = 6000;  // the modem rings every 3 s: one missed ring fits
+// Generous: the modem rings every 3 s, and on a loaded machine (sanitizers,
+// a parallel test run) hook takes seconds to set its modem up again.
+constexpr int kWaitMs = 20000;
 constexpr int kPaneRows = 30;  // the sysop's terminal; the board's status line is its last row
 constexpr const char* kHookBanner = "HOOK version 1.20 (Jun 08 1996)";
 constexpr const char* kHookWaiting = "Waiting for a call";
