@@ -266,7 +266,9 @@ TEST_F(SysopConsoleTest, StatusLineShowsTheCallerAndTheKeysChangeLevelTimeAndLoc
   EXPECT_TRUE(call_->Caller().WaitClosed());
   const fs::path lock = call_->Store() / "KVIX.LCK";
   EXPECT_TRUE(pane_->WaitUntil([&] { return !fs::exists(lock); }));
-  EXPECT_NE(call_->Log().find("logged off"), std::string::npos) << call_->Log();
+  // The log line may follow the lock's removal by a moment.
+  EXPECT_TRUE(pane_->WaitUntil([&] { return call_->Log().find("logged off") != std::string::npos; }))
+      << call_->Log();
 }
 
 TEST_F(SysopConsoleTest, TheCallerYellsAndTheSysopChatsUntilF1) {
