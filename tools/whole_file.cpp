@@ -1,4 +1,6 @@
-// tools/whole_file.cpp
+// A store file read whole, for the setup commands that change a few bytes of
+// it and write it back beside itself. What holds in it is stated in
+// whole_file.h.
 #include "tools/whole_file.h"
 
 #include "platform/file/file.h"

@@ -1,4 +1,7 @@
-// kvix/reading/anonymous_command.cpp
+// "(Bli) anonym": takes or drops the session's anonymous name
+// (kvix/board/anonymous_name.h). A name is taken only when it is made of the
+// name characters and is no user's name, so an anonymous text can never pass
+// for a user's own. What holds in it is stated in anonymous_command.h.
 #include "kvix/reading/anonymous_command.h"
 
 #include <string>

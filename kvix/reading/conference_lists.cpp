@@ -1,4 +1,6 @@
-// kvix/reading/conference_lists.cpp
+// "Lista möten" (all, local or echo conferences) and "Lista nyheter" (unread
+// texts per member conference). What holds in it is stated in
+// conference_lists.h.
 #include "kvix/reading/conference_lists.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// kvix/reading/conference_navigation.cpp
+// Moving between conferences and the unread counts behind every move. What
+// holds in it is stated in conference_navigation.h.
 #include "kvix/reading/conference_navigation.h"
 
 #include <string>

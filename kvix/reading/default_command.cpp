@@ -1,4 +1,5 @@
-// kvix/reading/default_command.cpp
+// What a plain RETURN at the prompt does. What holds in it is stated in
+// default_command.h.
 #include "kvix/reading/default_command.h"
 
 #include <string>

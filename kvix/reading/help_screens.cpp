@@ -1,4 +1,6 @@
-// kvix/reading/help_screens.cpp
+// "bulletin" shows the operator's screen "BULLETIN", "hjälp" and "?" the
+// screen "HELP" (text screens in "TXT"). What holds in it is stated in
+// help_screens.h.
 #include "kvix/reading/help_screens.h"
 
 #include "kvix/text/screen_display.h"

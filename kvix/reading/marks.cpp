@@ -1,4 +1,7 @@
-// kvix/reading/marks.cpp
+// The user's marks on texts, kept between sessions in the marked list of the
+// user record: "markera", "avmarkera", "lista markerade" and "återse
+// markerade", which feeds the marked queue that "nästa markerade" reads. What
+// holds in it is stated in marks.h.
 #include "kvix/reading/marks.h"
 
 #include <optional>

@@ -1,4 +1,6 @@
-// kvix/reading/membership.cpp
+// Joining and leaving one conference, as moving between conferences and the
+// session's access check need them. What holds in it is stated in
+// membership.h.
 #include "kvix/reading/membership.h"
 
 #include "common/conference_store.h"

@@ -1,4 +1,6 @@
-// kvix/reading/presentations.cpp
+// A user's presentation and note ("lapp") as other users read them: "återse
+// presentation" and "återse lapp". What holds in it is stated in
+// presentations.h.
 #include "kvix/reading/presentations.h"
 
 #include <optional>

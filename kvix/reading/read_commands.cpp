@@ -1,4 +1,8 @@
-// kvix/reading/read_commands.cpp
+// The family of commands that show one text, told apart by their command row's
+// argument: "läsa", "igen", "nästa text", "nästa kommentar", "återse
+// kommenterade", "återse första", "återse senaste", "nästa valda", "hela",
+// "nästa sökta", "nästa markerade", and the question of "alla". What holds in
+// it is stated in read_commands.h.
 #include "kvix/reading/read_commands.h"
 
 #include "kvix/board/board_store.h"

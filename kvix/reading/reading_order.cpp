@@ -1,4 +1,5 @@
-// kvix/reading/reading_order.cpp
+// A text shown as part of the user's reading, and what that showing changes in
+// the session's reading state. What holds in it is stated in reading_order.h.
 #include "kvix/reading/reading_order.h"
 
 #include <algorithm>

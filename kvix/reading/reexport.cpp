@@ -1,4 +1,8 @@
-// kvix/reading/reexport.cpp
+// "reexportera": a text written here that was sent already is sent again by
+// the next export scan: its sent attribute is cleared and the export marks of
+// its receiver conferences go back to the start of their lists (the scan
+// passes over texts still marked sent). What holds in it is stated in
+// reexport.h.
 #include "kvix/reading/reexport.h"
 
 #include <vector>

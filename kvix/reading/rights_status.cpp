@@ -1,4 +1,7 @@
-// kvix/reading/rights_status.cpp
+// The four-character rights column of the conference lists and the rights
+// list: "SKAP" for the creator, "MAD " for an administrator, else "----" with
+// "ml" (read), "s" (write) and "k" (comment) in their places. What holds in it
+// is stated in rights_status.h.
 #include "kvix/reading/rights_status.h"
 
 #include "common/rights_list.h"

@@ -1,4 +1,5 @@
-// kvix/reading/short_address.cpp
+// FidoNet addresses as lists show them. What holds in it is stated in
+// short_address.h.
 #include "kvix/reading/short_address.h"
 
 namespace kvix::reading {

@@ -1,4 +1,6 @@
-// kvix/reading/status_command.cpp
+// "status" for a user or a conference (none given: the current user),
+// dispatched by the number's range. What holds in it is stated in
+// status_command.h.
 #include "kvix/reading/status_command.h"
 
 #include "common/conference_record.h"

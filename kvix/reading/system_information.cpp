@@ -1,4 +1,8 @@
-// kvix/reading/system_information.cpp
+// "sysinfo": the board's name, the machine it runs on
+// (platform/system/system_info.h: the kernel stands where a DOS version
+// stood), the line driver, free memory and stack, and the store's counts
+// against their limits. Counts print unsigned: the text counts pass 32767.
+// What holds in it is stated in system_information.h.
 #include "kvix/reading/system_information.h"
 
 #include <array>

@@ -1,4 +1,6 @@
-// kvix/reading/text_access.cpp
+// The questions every reading command asks of a text index before it acts on
+// it: is the text still there, has the user read it, may the user read it.
+// What holds in it is stated in text_access.h.
 #include "kvix/reading/text_access.h"
 
 #include "common/text_store.h"

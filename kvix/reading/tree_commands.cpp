@@ -1,4 +1,8 @@
-// kvix/reading/tree_commands.cpp
+// The commands that act on a whole comment branch or tree of a text (default:
+// the current text): "hoppa över" and "hoppa träd" mark it read, "återse gren"
+// and "återse träd" mark it unread and start reading it again, "lista gren"
+// and "lista träd" list it one line per text the user may read. What holds in
+// it is stated in tree_commands.h.
 #include "kvix/reading/tree_commands.h"
 
 #include <optional>

@@ -1,4 +1,6 @@
-// kvix/reading/tree_walk.cpp
+// The walk over a comment tree or one branch of it, behind "hoppa", "återse
+// gren/träd", "lista gren/träd" and "återse första". What holds in it is
+// stated in tree_walk.h.
 #include "kvix/reading/tree_walk.h"
 
 #include "common/text_store.h"

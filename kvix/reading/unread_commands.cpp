@@ -1,4 +1,6 @@
-// kvix/reading/unread_commands.cpp
+// The two commands that decide what stays unread: "endast" keeps only the
+// newest n texts of the current conference unread, "oläst" keeps a text unread
+// for the next session. What holds in it is stated in unread_commands.h.
 #include "kvix/reading/unread_commands.h"
 
 #include <optional>
