@@ -21,6 +21,7 @@ namespace {
 using namespace platform::cp437_literals;
 using kvix::parser::testing::BinaryPath;
 using kvix::parser::testing::ScriptedCall;
+using kvix::reading::testing::Latin1;
 
 constexpr std::uint16_t kAllmant = 513;
 constexpr std::uint16_t kNyheter = 514;
@@ -28,19 +29,6 @@ constexpr std::uint16_t kAda = 2;
 constexpr std::uint16_t kBo = 3;
 constexpr char kPassword[] = "hemlig";
 
-// What the caller sees of a UTF-8 expectation: ISO Latin 1.
-std::string Latin1(std::string_view utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80 || i + 1 >= utf8.size()) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    out += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-  }
-  return out;
-}
 
 // Letter 1 to Ada; in "Allmänt" Rot 2 with the comments Ett 3, Tva 4 and
 // Tre 5, and Fyra 6 commenting Ett; in "Nyheter" Nyhet 7. Ada reads the

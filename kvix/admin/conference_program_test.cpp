@@ -32,6 +32,7 @@ using namespace platform::cp437_literals;
 using parser::testing::BinaryPath;
 using parser::testing::ReadWholeFile;
 using parser::testing::ScriptedCall;
+using reading::testing::Latin1;
 using reading::testing::StoreFiller;
 
 constexpr std::uint16_t kAllmant = 513;
@@ -43,18 +44,6 @@ constexpr std::uint16_t kAda = 2;
 constexpr std::uint16_t kBo = 3;
 constexpr char kPassword[] = "hemlig";
 
-std::string Latin1(std::string_view utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80 || i + 1 >= utf8.size()) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    out += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-  }
-  return out;
-}
 
 bool Has(const std::string& reply, std::string_view utf8) { return reply.find(Latin1(utf8)) != std::string::npos; }
 

@@ -28,23 +28,11 @@ namespace fs = std::filesystem;
 using namespace platform::cp437_literals;
 using parser::testing::BinaryPath;
 using parser::testing::ScriptedCall;
+using reading::testing::Latin1;
 using reading::testing::StoreFiller;
 
 constexpr char kPassword[] = "hemlig";
 
-// What the caller sees of a UTF-8 text, and types for it: ISO Latin 1.
-std::string Latin1(std::string_view utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80 || i + 1 >= utf8.size()) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    out += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-  }
-  return out;
-}
 bool Has(const std::string& seen, std::string_view utf8) { return seen.find(Latin1(utf8)) != std::string::npos; }
 fs::path TestData(const char* name) { return fs::path(BBS_SOURCE_DIR) / "kvix/fidonet/testdata" / name; }
 

@@ -22,23 +22,12 @@ namespace {
 using namespace platform::cp437_literals;
 using parser::testing::BinaryPath;
 using parser::testing::ScriptedCall;
+using testing::Latin1;
 
 constexpr std::uint16_t kAllmant = 513;
 constexpr std::uint16_t kDatorer = 514;
 constexpr char kPassword[] = "hemlig";
 
-std::string Latin1(std::string_view utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80 || i + 1 >= utf8.size()) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    out += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-  }
-  return out;
-}
 
 // A caller who types lines and takes everything up to the next prompt.
 class Caller {

@@ -29,6 +29,7 @@ namespace {
 using namespace platform::cp437_literals;
 using parser::testing::BinaryPath;
 using parser::testing::ScriptedCall;
+using testing::Latin1;
 using testing::StoreFiller;
 
 constexpr std::uint16_t kAllmant = 513;
@@ -41,19 +42,6 @@ constexpr char kPassword[] = "hemlig";
 // Scratch stores are named shortly: the system directory's path must fit the
 // board's limit.
 
-// What the caller sees of a UTF-8 expectation: ISO Latin 1.
-std::string Latin1(std::string_view utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80 || i + 1 >= utf8.size()) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    out += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-  }
-  return out;
-}
 
 // The texts of the store, by index.
 struct Texts {

@@ -32,6 +32,21 @@
 
 namespace kvix::reading::testing {
 
+// What a caller on ISO Latin 1 sees of a UTF-8 text, and types for it; the
+// tests write their expectations in UTF-8 like the rest of the source.
+inline std::string Latin1(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80 || i + 1 >= utf8.size()) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    out += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+  }
+  return out;
+}
+
 // The store of one test; the working directory is the store while it lives.
 class StoreFiller {
  public:
