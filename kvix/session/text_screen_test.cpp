@@ -125,7 +125,7 @@ TEST(TextScreenProgramTest, ControlCodesAndValuesReachTheCallerAsTheScreenSays) 
       {"above level", "\x0f>04shown\r\n\x0f>05hidden\r\nend", "shown", "hidden"},
       {"level not a number", "\x0f<x9hidden\r\nshown", "shown", "hidden"},
       {"ANSI sequence", "\x1b[1;31mred\x1b[0m", "\x1b[1;31mred\x1b[0m", ""},
-      {"CP437 letters", "r\x84ksm\x94rg\x86s", "r\xE4ksm\xF6rg\xE5s", ""},
+      {"CP437 letters", "räksmörgås"_cp437, "r\xE4ksm\xF6rg\xE5s", ""},
       {"line ends", "one\r\ntwo", "one\r\ntwo", ""},
       {"other controls dropped", "a\x08\x13\x19\x1c" "b", "ab", ""},
       {"end of screen", "shown\x1ahidden", "shown", "hidden"},
@@ -181,11 +181,11 @@ TEST(TextScreenProgramTest, AnIbmColourUserGetsTheAnsiScreenInItsOwnBytes) {
     f.put(1);  // "IBM"
   }
   WriteScreen(call.Store(), "HELP.ASC", "plain-form");
-  WriteScreen(call.Store(), "help.ans", "\x1b[1;33mr\x84ksm\x94rg\x86s\x1b[0m");
+  WriteScreen(call.Store(), "help.ans", "\x1b[1;33mräksmörgås\x1b[0m"_cp437);
   CallerLogsIn(call);
   ASSERT_TRUE(WaitForPrompt(call));
   const std::string got = HelpOutput(call);
-  EXPECT_NE(got.find("\x1b[1;33mr\x84ksm\x94rg\x86s\x1b[0m"), std::string::npos) << got;
+  EXPECT_NE(got.find("\x1b[1;33mräksmörgås\x1b[0m"_cp437), std::string::npos) << got;
   EXPECT_EQ(got.find("plain-form"), std::string::npos) << got;
   LogOut(call);
 }

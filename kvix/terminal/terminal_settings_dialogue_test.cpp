@@ -141,7 +141,7 @@ TEST_F(TerminalSettingsDialogueTest, CharsetSamplesShowTheLettersAsEachSetSendsT
                              "1. ASCII     - ][\\}{|\r\n",
                              "2. IBM       - ÅÄÖåäö\r\n"_cp437,
                              "3. ISO Latin - \xC5\xC4\xD6\xE5\xE4\xF6\r\n",
-                             "4. UTF-8     - \xC3\x85\xC3\x84\xC3\x96\xC3\xA5\xC3\xA4\xC3\xB6\r\n\r\n"}) {
+                             "4. UTF-8     - ÅÄÖåäö\r\n\r\n"}) {  // plain literal: the source's own UTF-8 bytes
     EXPECT_NE(sent.find(sample), std::string::npos) << sample;
   }
   EXPECT_EQ(settings.Charset, kCharsetIsoLatin);

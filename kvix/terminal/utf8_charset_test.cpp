@@ -49,7 +49,7 @@ TEST(Utf8CharsetTest, KeysAreDecodedAndBrokenSequencesNeverBlock) {
       {"box drawing", "╔═╗", "╔═╗"_cp437},
       {"a character CP437 lacks", "€ ok", "? ok"},
       {"a lead cut short by a letter", "\xC3" "a", "a"},
-      {"a lead cut short by another lead", "\xE2\x94" "\xC3\xA4", "ä"_cp437},
+      {"a lead cut short by another lead", "\xE2\x94" "ä", "ä"_cp437},
       {"a continuation without its lead", "\xA4x", "?x"},
       {"an overlong form", "\xC0\xA4\xE0\x80\xA4", "???"},
       {"a surrogate", "\xED\xA0\x80", "?"},
