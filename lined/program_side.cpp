@@ -269,6 +269,20 @@ void ProgramSide::Send(std::uint8_t type, std::span<const std::byte> payload) {
 
 void ProgramSide::SendText(std::uint8_t type, std::string_view text) { Send(type, std::as_bytes(std::span(text))); }
 
+void ProgramSide::SendCarrier(bool on) {
+  const std::byte b{static_cast<std::uint8_t>(on ? 1 : 0)};
+  Send(wire::kCarrier, std::span(&b, 1));
+}
+
+void ProgramSide::SendHello(std::uint8_t kind, std::uint8_t speedCode, bool connected) {
+  std::array<std::byte, 5> hello{};
+  platform::PutU16(hello, 0, wire::kSignature);
+  platform::PutU8(hello, 2, kind);
+  platform::PutU8(hello, 3, speedCode);
+  platform::PutU8(hello, 4, connected ? 1 : 0);
+  Send(wire::kHello, hello);
+}
+
 void ProgramSide::ReportAllSent() {
   if (!Attached() || reported_ == taken_) return;
   reported_ = taken_;

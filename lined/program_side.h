@@ -65,6 +65,11 @@ class ProgramSide {
   // attached, since the hello of the next attach tells the state anew.
   void Send(std::uint8_t type, std::span<const std::byte> payload);
   void SendText(std::uint8_t type, std::string_view text);
+  // The two state messages every port kind sends alike: the carrier, and the
+  // hello that answers an attach (the port's kind, its speed code, whether a
+  // caller is on the line now).
+  void SendCarrier(bool on);
+  void SendHello(std::uint8_t kind, std::uint8_t speedCode, bool connected);
   // Reports every output byte taken so far as sent.
   void ReportAllSent();
   // Throws away input not yet delivered.

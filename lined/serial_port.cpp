@@ -61,8 +61,7 @@ void SerialPort::CheckCarrier() {
   if (now == carrier_) return;
   carrier_ = now;
   log_.Write(Name() + (now ? ": carrier up on " : ": carrier lost on ") + config_.device);
-  const std::byte b{static_cast<std::uint8_t>(now ? 1 : 0)};
-  program_.Send(wire::kCarrier, std::span(&b, 1));
+  program_.SendCarrier(now);
 }
 
 void SerialPort::ReportIfSent() {
@@ -100,12 +99,7 @@ void SerialPort::OnAttach() {
     if (!device_) log_.Write(Name() + ": " + why);
     CheckCarrier();
   }
-  std::array<std::byte, 5> hello{};
-  platform::PutU16(hello, 0, wire::kSignature);
-  platform::PutU8(hello, 2, wire::kKindSerial);
-  platform::PutU8(hello, 3, speedCode_);
-  platform::PutU8(hello, 4, carrier_ ? 1 : 0);
-  program_.Send(wire::kHello, hello);
+  program_.SendHello(wire::kKindSerial, speedCode_, carrier_);
 }
 
 void SerialPort::OnDtr(bool on) {

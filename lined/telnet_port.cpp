@@ -186,7 +186,7 @@ void TelnetPort::WriteCaller() {
 
 void TelnetPort::Answer() {
   call_->answered = true;
-  SendCarrier(true);
+  program_.SendCarrier(true);
   program_.DeliverText(modem_.Result("CONNECT " + std::to_string(config_.connectSpeed)));
   log_.Write(Name() + ": answered " + call_->address);
 }
@@ -198,13 +198,8 @@ void TelnetPort::EndCall(const std::string& why, bool tellCaller) {
   const bool wasConnected = call_->answered;
   call_.reset();
   if (!wasConnected) return;
-  SendCarrier(false);
+  program_.SendCarrier(false);
   program_.DeliverText(modem_.Result("NO CARRIER"));
-}
-
-void TelnetPort::SendCarrier(bool on) {
-  const std::byte b{static_cast<std::uint8_t>(on ? 1 : 0)};
-  program_.Send(wire::kCarrier, std::span(&b, 1));
 }
 
 // ---- what the program asks ------------------------------------------------------
@@ -214,12 +209,7 @@ void TelnetPort::OnAttach() {
   // hello, and from then on it may judge the caller (a first caller on an
   // empty store is let in only from this machine) without reading the line.
   SendCallerDetails();
-  std::array<std::byte, 5> hello{};
-  platform::PutU16(hello, 0, wire::kSignature);
-  platform::PutU8(hello, 2, wire::kKindTelnet);
-  platform::PutU8(hello, 3, speedCode_);
-  platform::PutU8(hello, 4, call_ && call_->answered ? 1 : 0);
-  program_.Send(wire::kHello, hello);
+  program_.SendHello(wire::kKindTelnet, speedCode_, call_ && call_->answered);
 }
 
 void TelnetPort::OnDtr(bool on) {

@@ -77,7 +77,6 @@ class TelnetPort final : public DriverPort, public LineEnd {
   void EndCall(const std::string& why, bool tellCaller = false);
   void SendCallerDetails();
   void CommandInput(std::span<const std::byte> bytes);
-  void SendCarrier(bool on);
   std::string Name() const { return "port " + std::to_string(number_); }
 
   int number_;

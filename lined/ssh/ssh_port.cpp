@@ -186,7 +186,7 @@ void SshPort::WriteCaller() {
 
 void SshPort::Answer() {
   call_->answered = true;
-  SendCarrier(true);
+  program_.SendCarrier(true);
   program_.DeliverText(modem_.Result("CONNECT " + std::to_string(config_.connectSpeed)));
   log_.Write(Name() + ": answered " + call_->caller.address);
 }
@@ -200,13 +200,8 @@ void SshPort::EndCall(const std::string& why, bool tellCaller) {
   call_.reset();
   inputLeft_ = false;
   if (!wasConnected) return;
-  SendCarrier(false);
+  program_.SendCarrier(false);
   program_.DeliverText(modem_.Result("NO CARRIER"));
-}
-
-void SshPort::SendCarrier(bool on) {
-  const std::byte b{static_cast<std::uint8_t>(on ? 1 : 0)};
-  program_.Send(wire::kCarrier, std::span(&b, 1));
 }
 
 // ---- what the program asks ------------------------------------------------------
@@ -216,12 +211,7 @@ void SshPort::OnAttach() {
   // a program may judge the caller without reading the line. The kind is
   // telnet's: a network caller behind the virtual modem.
   SendCallerDetails();
-  std::array<std::byte, 5> hello{};
-  platform::PutU16(hello, 0, wire::kSignature);
-  platform::PutU8(hello, 2, wire::kKindTelnet);
-  platform::PutU8(hello, 3, speedCode_);
-  platform::PutU8(hello, 4, call_ && call_->answered ? 1 : 0);
-  program_.Send(wire::kHello, hello);
+  program_.SendHello(wire::kKindTelnet, speedCode_, call_ && call_->answered);
 }
 
 void SshPort::OnDtr(bool on) {

@@ -86,7 +86,6 @@ class SshPort final : public DriverPort, public LineEnd {
   void SendCallerDetails();
   void SendWindow();
   void CommandInput(std::span<const std::byte> bytes);
-  void SendCarrier(bool on);
   std::string Name() const { return "port " + std::to_string(number_); }
 
   int number_;
