@@ -35,6 +35,10 @@ TEST(TerminalRestoreTest, EveryRefusalGivesTheTerminalBackAsItFoundIt) {
   const fs::path root = fs::path(testing::TempDir()) / ("terminal_restore_" + tag);
   fs::remove_all(root);
   fs::create_directories(root / "empty");
+  // Without lined.cfg lined starts on its default port; a mistaken one is a
+  // refusal that does not depend on whether that port happens to be free.
+  fs::create_directories(root / "badline");
+  std::ofstream(root / "badline" / "lined.cfg") << "port1.kind = telnett\n";
   const fs::path store = root / "board";
   ASSERT_EQ(platform::RunProgram({Binary("kvixsetup"), {"init", store.string()}}), 0);
   // Runs the command in the pane between two "stty -g", then prints a line.
@@ -62,7 +66,7 @@ TEST(TerminalRestoreTest, EveryRefusalGivesTheTerminalBackAsItFoundIt) {
       {"hook without HOOK.CFG", root / "empty", {Binary("hook"), "1zcJ"}, 1},
       {"hook without its line driver", store, {Binary("hook"), "1zcJ"}, 1},
       {"toss beside a live board", store, {"flock", lock, Binary("toss"), "TOSS"}, 1},
-      {"lined without lined.cfg", root / "empty", {Binary("lined"), "-d", (root / "empty").string()}, 1},
+      {"lined with a mistaken lined.cfg", root / "badline", {Binary("lined"), "-d", (root / "badline").string()}, 1},
   };
   int n = 0;
   for (const Case& c : cases) {
