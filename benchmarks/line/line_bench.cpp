@@ -78,6 +78,13 @@ int EchoThroughDoor(const fs::path& dir) {
   const std::string auto1 = "ATE0S0=1\r";
   port->WriteBlock(std::as_bytes(std::span(auto1)));
   while (!port->Carrier()) port->WaitInput(Deadline::After(100));
+  // The modem's replies to the program (its command echoed, OK, RING, CONNECT)
+  // are the program's, not the door's: relayed, they would sit ahead of every
+  // echo and the round trip would read the backlog instead of waiting.
+  platform::Delay(100);
+  std::array<std::byte, 4096> replies;
+  while (port->HasInput() && port->ReadBlock(replies) > 0) {
+  }
   platform::TerminalProgram door;
   door.command = {"/bin/sh", {"-c", "stty raw -echo && echo READY && exec cat"}};
   door.environment = {{"PATH", "/usr/bin:/bin"}};
@@ -137,7 +144,9 @@ class EchoSetup {
           [&listener] { return EchoThroughTcp(std::move(*listener)); });
     }
     caller_ = std::move(*platform::ConnectTcp("127.0.0.1", port));
-    if (throughLine) Expect("CONNECT 38400\r\n");
+    // The echo program sends its modem's CONNECT back to the caller; the door
+    // program keeps it and the door says READY once its terminal is raw.
+    if (via == Via::kLined) Expect("CONNECT 38400\r\n");
     if (via == Via::kDoor) Expect("READY\n");  // the door's terminal is raw from here on
   }
   ~EchoSetup() {
@@ -148,10 +157,11 @@ class EchoSetup {
     fs::remove_all(dir_, ec);
   }
 
-  void RoundTrip() {
+  // False when the echo went away: a figure measured on a closed line is none.
+  bool RoundTrip() {
     const std::byte b{'x'};
     platform::WriteSome(caller_.Get(), std::span(&b, 1));
-    ReadExactly(1);
+    return ReadExactly(1);
   }
 
   // Writes kBlock bytes while reading the echo back.
@@ -171,14 +181,15 @@ class EchoSetup {
   }
 
  private:
-  void ReadExactly(std::size_t n) {
+  bool ReadExactly(std::size_t n) {
     std::array<std::byte, 4096> buffer;
     while (n > 0) {
       platform::WaitReadable(caller_.Get(), Deadline::After(5000));
       const auto r = platform::ReadSome(caller_.Get(), std::span(buffer).first(std::min(n, buffer.size())));
-      if (r.closed) return;
+      if (r.closed) return false;
       n -= r.bytes;
     }
+    return true;
   }
   void Expect(std::string_view text) {
     std::string got;
@@ -198,7 +209,11 @@ class EchoSetup {
 
 void BM_RoundTrip(benchmark::State& state) {
   EchoSetup setup(static_cast<Via>(state.range(0)));
-  for (auto _ : state) setup.RoundTrip();
+  for (auto _ : state)
+    if (!setup.RoundTrip()) {
+      state.SkipWithError("the echo closed the line");
+      break;
+    }
 }
 // via: 0 plain TCP, 1 lined, 2 lined and a door on a pseudo-terminal.
 BENCHMARK(BM_RoundTrip)->ArgName("via")->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
