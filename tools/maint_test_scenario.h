@@ -58,7 +58,7 @@ inline Scenario BuildScenario(const std::filesystem::path& dir, std::uint32_t no
   sc.gone.insert(gn(full[0]));
   sc.gone.insert(gn(full[1]));
   s.SetExportMark(kFull, 3);  // full[3] was the last text sent on
-  const auto t9 = s.Write(kDan, {kForever}, 1, "Kommentar till en text som går\r", full[0]);
+  const auto t9 = s.Write(kDan, {kForever}, 1, "Kommentar till en text som går\r"_cp437, full[0]);
   const auto letter = s.Write(kAnna, {kBo}, 100, "Gammalt brev\r");
   sc.gone.insert(gn(letter));
   const auto copied = s.Write(kAnna, {kBo, kForever}, 100, "Brev med kopia\r");
@@ -77,7 +77,7 @@ inline Scenario BuildScenario(const std::filesystem::path& dir, std::uint32_t no
   }
   const auto wide = s.Write(kAnna, {kForever, kBo, kCia, kDan, kAnna, kOld}, 100, "Till sex\r");
   sc.expired[gn(wide)] = {kBo, kOld};
-  const auto erased = s.Write(kAnna, {kForever}, 1, "Raderad av brädet\r");
+  const auto erased = s.Write(kAnna, {kForever}, 1, "Raderad av brädet\r"_cp437);
   s.Delete(erased);
   sc.gone.insert(gn(erased));
   const auto last = s.Write(kDan, {kForever, kFull}, 0.5, "Senaste\r");

@@ -77,7 +77,7 @@ const std::array<StarterScreen, 9> kStarterScreens{{
      "  !infoga   infogar en rad         !citera   citerar den kommenterade texten\r\n"
      "  !hjälp    visar den här hjälpen\r\n"
      "\r\n"
-     "En tom rad i början av texten avslutar också.\r\n"
+     "CTRL-Z sparar också texten.\r\n"
      "\r\n"_cp437},
     {"NEWMEMB.ASC",
      "\r\n"

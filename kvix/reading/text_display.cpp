@@ -103,7 +103,7 @@ void ShowFooter(const common::TextHeader& header, HeaderForm form) {
 
 void ShowComment(std::uint16_t comment, HeaderForm form, bool bodyOnly) {
   if (IsGone(comment)) {
-    terminal::OutPrintf("%%%%%% Reply is deleted, local textno. %hd\n", static_cast<short>(comment));
+    terminal::OutPrintf("%%%%%% Reply is deleted, local textno. %u\n", static_cast<unsigned>(comment));
     return;
   }
   if (bodyOnly) return;

@@ -241,6 +241,13 @@ TEST_F(TextDisplayTest, TheBodyWrapsAndTheFooterNamesTheAuthorAndTheCommentsTheR
       << "a body alone has no header and no footer, and leaves the screen to the lines above it";
 }
 
+// Local text numbers go up to 65535: one past 32767 is named as it is.
+TEST_F(TextDisplayTest, AGoneCommentAbove32767IsNamedUnsigned) {
+  const std::uint16_t root = Store(Header(1, "Rot"), {kMeeting}, "Hej\r");
+  Rewrite(root, [](common::TextHeader& h) { h.Rpl[h.RplCount++] = 40000; });
+  EXPECT_NE(Show(root).find(OnLine("%%% Reply is deleted, local textno. 40000\n")), std::string::npos) << Seen();
+}
+
 TEST_F(TextDisplayTest, AllOfItAskedForShowsTheDateInIsoFormAndAnInterruptedBodySaysSo) {
   const std::uint16_t recent = Store(Header(1, "Ny"), {kMeeting}, "Hej\rigen\r");
   const std::uint32_t written = platform::NowSeconds() - 60;

@@ -466,12 +466,18 @@ void RunLineCommand(LineEditor& editor) {
 void ReadIntoText(EditorState& ed, std::string_view bytes) {
   const terminal::CharTable& in = term::ProcessCharTables().inTable;
   ed.text.ClearFrom(ed.curLine);
+  bool afterCr = false;
   for (const char c : bytes) {
     if (c == '\0') break;
     const auto b = static_cast<std::uint8_t>(c);
+    // A file from this system ends its lines with LF alone, a DOS file with
+    // CR LF: either is one line end.
+    const bool pairedLf = b == '\n' && afterCr;
+    afterCr = b == '\r';
+    if (pairedLf) continue;
     // CR and TAB shape the text; the table accepts no control characters.
-    const std::uint8_t internal = (b == '\r' || b == '\t' || b == '\n') ? b : in[b];
-    if (internal == 0 || internal == '\n') continue;
+    const std::uint8_t internal = b == '\n' ? std::uint8_t{'\r'} : (b == '\r' || b == '\t') ? b : in[b];
+    if (internal == 0) continue;
     if (!ed.text.DumpChar(internal)) break;
   }
   ed.text.CloseLastLine();

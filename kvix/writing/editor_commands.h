@@ -25,8 +25,9 @@ namespace kvix::writing {
 void RunLineCommand(LineEditor& editor);
 
 // Replaces the text from the current line on with `bytes`, each byte
-// translated through the input table; the current line becomes the empty
-// last line. Stops at a NUL or when the text is full.
+// translated through the input table (CR, LF and CR LF each end a line);
+// the current line becomes the empty last line. Stops at a NUL or when the
+// text is full.
 void ReadIntoText(EditorState& ed, std::string_view bytes);
 
 }  // namespace kvix::writing

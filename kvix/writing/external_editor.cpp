@@ -109,8 +109,11 @@ void LookAtText(const Composition& c) {
 EditorResult BodyFromEditor(std::string_view bytes, const terminal::CharTable& inTable, bool utf8) {
   EditorResult r;
   terminal::Utf8Decoder decoder;
+  bool afterLineEnd = false;  // the byte before ended a line: an LF now is its second half
   for (const char c : bytes) {
     const auto b = static_cast<std::uint8_t>(c);
+    const bool pairedLf = b == '\n' && afterLineEnd;
+    afterLineEnd = false;
     if (utf8 && b >= 0x80) {
       const int internal = decoder.Feed(b);
       if (internal == terminal::Utf8Decoder::kPending) continue;
@@ -122,12 +125,15 @@ EditorResult BodyFromEditor(std::string_view bytes, const terminal::CharTable& i
       continue;
     }
     decoder.Reset();
+    if (pairedLf) continue;
     if (r.body.size() >= kBodyRoom - 1) {
       r.cut = true;
       break;
     }
-    if (b == '\r' || b == kSoftReturn) {
+    // An editor on this system saves LF alone; CR LF and 8Dh LF are one line end.
+    if (b == '\r' || b == kSoftReturn || b == '\n') {
       r.body.push_back('\r');
+      afterLineEnd = b != '\n';
       continue;
     }
     if (b < 0x20) continue;

@@ -8,10 +8,10 @@
 //                 removed again once the editor has run
 //   "MSGTMP"      the quotation to start from (or absent); afterwards the
 //                 text the editor saved (absent: the writer left without saving)
-// Reading the result back: LF is skipped, CR and 8Dh end a line (8Dh is not
-// kept), other control bytes are skipped, the rest goes through the input
-// table; trailing line ends are dropped. A result longer than the text
-// takes is cut with a message.
+// Reading the result back: CR, LF and 8Dh each end a line (8Dh is not kept),
+// CR LF and 8Dh LF are one line end; other control bytes are skipped, the
+// rest goes through the input table; trailing line ends are dropped. A result
+// longer than the text takes is cut with a message.
 #pragma once
 
 #include <string_view>

@@ -34,7 +34,12 @@ TEST(ExternalEditorResultTest, LineEndsAndControlBytesBecomeTheBody) {
   };
   for (const auto& [file, body] : {
            Case{"ett\r\ntva\r\n\r\n", "ett\rtva"},  // trailing line ends are the editor's, not the text's
-           Case{"ett\ntva\n", "etttva"},            // LF alone ends nothing
+           Case{"ett\ntva\n", "ett\rtva"},          // LF alone, as a Linux editor saves
+           Case{"ett\r\ntva\ntre\r", "ett\rtva\rtre"},  // mixed: CR LF is one line end
+           Case{"ett\rtva\r", "ett\rtva"},           // CR alone
+           Case{"ett\n\ntva", "ett\r\rtva"},         // an empty line between LF lines stays
+           Case{"ett\r\n\r\ntva", "ett\r\rtva"},   // and between CR LF lines
+           Case{"ett\x8D\ntva", "ett\rtva"},         // soft return and LF are one line end
            Case{"ett\x8Dtva\r", "ett\rtva"},        // a soft return ends the line and is not kept
            Case{"a\x07" "b\tc\r", "abc"},           // other control bytes are dropped
            Case{"\r\n\r\n", ""},
@@ -63,6 +68,7 @@ TEST(ExternalEditorResultTest, BytesGoThroughTheInputTable) {
 // as their CP437 characters, what CP437 lacks as "?".
 TEST(ExternalEditorResultTest, AUtf8UsersFileIsDecoded) {
   EXPECT_EQ(BodyFromEditor("häj ─┐ €\r", Identity(), true).body, std::string("häj ─┐ ?"_cp437));
+  EXPECT_EQ(BodyFromEditor("häj\nrad två\n", Identity(), true).body, std::string("häj\rrad två"_cp437));
 }
 
 // Too little session time left for an editor program: it is not started,

@@ -98,6 +98,8 @@ TEST_F(LineEditorTest, TypedLinesBecomeTheBody) {
       {"cursor-up revisits a line, and a \"!\" there is text", "ett\rtva\r" + kUp + kEnd + "!" + kLastLine + "!spara\r",
        "ett\rtva!\r"},
       {"Ctrl-Z saves", "ett\r" + kCtrlZ, "ett\r"},
+      {"an empty first line ends nothing: writing goes on below it", "\rett\r!spara\r", "ett\r"},
+      {"an empty line between two is kept", "ett\r\rtva\r!spara\r", "ett\r\rtva\r"},
       {"!radera 2-3 on five lines", "1\r2\r3\r4\r!radera 2-3\r!spara\r", "1\r4\r"},
       {"!infoga 1 inserts a line and RETURN goes back to the end", "a\rb\rc\r!infoga 1\rx\rd\r!spara\r",
        "x\ra\rb\rc\rd\r"},
@@ -195,6 +197,22 @@ TEST_F(LineEditorTest, PlockaReadsAFileOfThePickDirectoryOnly) {
   EXPECT_EQ(Compose("!plocka in.txt\r!spara\r"), "fran fil\rrad tva\r");
   EXPECT_EQ(Compose("a\r!plocka ../secret.txt\r!spara\r"), "a\r");
   EXPECT_NE(Seen().find("Kunde inte öppna ../secret.txt"_cp437), std::string::npos) << Seen();
+  board::Program().linePort = 0;
+}
+
+// A picked file's lines end with LF (written here), CR LF (from DOS) or CR:
+// each is one line end, and the lines stay lines.
+TEST_F(LineEditorTest, PlockaKeepsTheLinesOfAnyLineEnd) {
+  board::CurrentUser().user.record.Level = 10;
+  board::Program().linePort = 1;
+  fs::create_directories(dir_ / "files");
+  for (const std::string file : {"ett\ntva\n", "ett\r\ntva\r\n", "ett\rtva\r", "ett\r\ntva\n"}) {
+    SCOPED_TRACE(file);
+    std::ofstream(dir_ / "files/in.txt", std::ios::binary) << file;
+    EXPECT_EQ(Compose("!plocka in.txt\r!spara\r"), "ett\rtva\r");
+  }
+  std::ofstream(dir_ / "files/in.txt", std::ios::binary) << "ett\n\ntva";  // the empty line stays
+  EXPECT_EQ(Compose("!plocka in.txt\r!spara\r"), "ett\r\rtva\r");
   board::Program().linePort = 0;
 }
 

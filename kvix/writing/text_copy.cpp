@@ -191,13 +191,13 @@ std::optional<std::string> TextCopy(std::uint16_t index) {
 void SaveTextCommand(std::uint16_t printer) {
   int index = -1;
   if (printer == kCopyToPrinter) {
-    if (!parser::getArg("l", {&index}) || index < 0) return;
+    if (!parser::getArg("L", {&index}) || index < 0) return;
     // No printer is set up in this system, and a caller never names a device.
     term::OutErrPrintf("%s", "Det finns ingen skrivare installerad.\n"_cp437);
     return;
   }
   std::string name;
-  if (!parser::getArg("lps", {&index, "Fil", &name}) || index < 0 || name.empty()) return;
+  if (!parser::getArg("Lps", {&index, "Fil", &name}) || index < 0 || name.empty()) return;
   SaveToFile(static_cast<std::uint16_t>(index), name);
 }
 

@@ -14,6 +14,7 @@
 #include "kvix/board/board_data.h"
 #include "kvix/board/current_user.h"
 #include "kvix/board/program_settings.h"
+#include "kvix/board/reading_state.h"
 #include "kvix/parser/key_wait.h"
 #include "kvix/parser/scripted_caller.h"
 #include "kvix/reading/session_store_test_support.h"
@@ -68,6 +69,21 @@ TEST_F(TextCopyTest, ACopyHoldsHeaderBodyAndAuthorLine) {
   EXPECT_NE(seen.find("Text 1 sparad till fil kopia.txt"), std::string::npos) << seen;
   const std::string copy = ReadWholeFile(dir_ / "files/kopia.txt");
   EXPECT_NE(copy.find("Test\n\nHej\n\n(Text 1 av Sysop Sysopsson)\n"), std::string::npos) << copy;
+}
+
+// Without a number the text read last is the one saved or printed.
+TEST_F(TextCopyTest, WithoutATextNumberTheCurrentTextIsTaken) {
+  std::string seen = Save("kopia.txt");
+  EXPECT_NE(seen.find("Du måste läsa en text först."_cp437), std::string::npos) << seen;
+  EXPECT_FALSE(fs::exists(dir_ / "files/kopia.txt"));
+  board::Reading().currentText = open_;
+  seen = Save("kopia.txt");
+  EXPECT_NE(seen.find("Text 1 sparad till fil kopia.txt"), std::string::npos) << seen;
+  EXPECT_TRUE(ReadWholeFile(dir_ / "files/kopia.txt").starts_with("Text 1"));
+  ClearSeen();
+  board::Program().argBuffer.clear();
+  SaveTextCommand(kCopyToPrinter);
+  EXPECT_NE(Seen().find("Det finns ingen skrivare installerad."), std::string::npos) << Seen();
 }
 
 TEST_F(TextCopyTest, NamesOutsideTheSaveDirectoryAreRefused) {

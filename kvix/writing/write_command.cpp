@@ -151,7 +151,7 @@ bool Reply(Composition& c, std::uint16_t code) {
   }
   if (c.header.ParentAuthor == 0) {
     term::OutErrPrintf("%s", (ph.TextFlags & common::kTextAnonymous) ? "Författaren är anonym.\n"_cp437
-                                                                        : "Användaren raderad.\n");
+                                                                        : "Användaren raderad.\n"_cp437);
     return false;
   }
   c.receivers = {Me(), c.header.ParentAuthor};

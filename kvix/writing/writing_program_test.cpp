@@ -288,8 +288,8 @@ TEST(RestrictedNanoTest, ATextWrittenInRnanoIsSaved) {
   ASSERT_TRUE(ada.TypeUntil("inlägg allmänt", "Ärende: "));
   ASSERT_TRUE(ada.TypeUntil("I nano", "New File"));
   const std::size_t editorStart = call.Caller().Text().rfind("Laddar editorn...");
-  call.Send("Skrivet i nano");
-  ASSERT_TRUE(call.WaitFor("Skrivet i nano"));
+  call.Send("Skrivet i nano\rRad tva");  // two lines, saved by nano with LF line ends
+  ASSERT_TRUE(call.WaitFor("Rad tva"));
   const std::string screen = ScreenOf(call.Caller().Text().substr(editorStart), call.Store().parent_path());
   EXPECT_NE(screen.find("Skrivet i nano"), std::string::npos) << screen;
   EXPECT_NE(screen.find("MSGTMP"), std::string::npos) << screen;
@@ -301,7 +301,7 @@ TEST(RestrictedNanoTest, ATextWrittenInRnanoIsSaved) {
   ASSERT_TRUE(call.WaitFor(Latin1("Kommando (+,-,K,S,F,B,Ä,L,?) -> ")));
   ASSERT_TRUE(ada.TypeUntil("s", "Text 1 sparad."));
   const std::string bodies = parser::testing::ReadWholeFile(call.Store() / "dat/msgtxt.dat");
-  EXPECT_EQ(bodies.substr(0, bodies.find('\0')), "Skrivet i nano");
+  EXPECT_EQ(bodies.substr(0, bodies.find('\0')), "Skrivet i nano\rRad tva");
   ada.LogOut();
   EXPECT_TRUE(StoreChecks(call.Store()));
 }
