@@ -5,11 +5,11 @@
 
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <vector>
 
 #include "common/nodelist_index.h"
+#include "tools/settings_file_writer.h"
 #include "tools/whole_file.h"
 
 namespace tools {
@@ -173,13 +173,6 @@ std::string BuildIndex(const Work& w, const common::SystemRecord& system) {
   return index;
 }
 
-bool WriteFile(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
-
 }  // namespace
 
 std::optional<std::string> CompileNodelist(const fs::path& systemDir, const fs::path& nodelistDir,
@@ -210,10 +203,9 @@ std::optional<std::string> CompileNodelist(const fs::path& systemDir, const fs::
   if (ec) return nodelistDir.string() + ": " + ec.message();
   std::vector<std::pair<fs::path, fs::path>> renames;
   const auto stage = [&](const fs::path& target, std::string_view text) -> bool {
-    fs::path temp = target;
-    temp += ".new";
-    if (!WriteFile(temp, text)) return false;
-    renames.emplace_back(temp, target);
+    // Synced, with the access of the file it replaces, like every store file.
+    if (WriteFileBeside(target, std::as_bytes(std::span(text)))) return false;
+    renames.emplace_back(BesideName(target), target);
     return true;
   };
   bool written = true;

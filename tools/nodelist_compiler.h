@@ -14,7 +14,8 @@
 //  1. Bad input (a number out of range, a node before any net, a file that
 //     cannot be read) is refused with file and line, and nothing is written.
 //  2. The list files are written under temporary names and renamed into
-//     place, the index last, so a running board sees the old set or the new.
+//     place, the index last, so a running board sees the old set or the new;
+//     each keeps the access of the file it replaces (settings_file_writer.h).
 //  3. Comments, empty lines and the end-of-file character are dropped.
 #pragma once
 

@@ -142,6 +142,21 @@ TEST_F(PasswdTest, StoresWhatTheBoardStoresForTheSamePasswordAndUser) {
   EXPECT_NE(PasswordField(1), std::string(11, '\0'));
 }
 
+// The new users file keeps the old one's permissions: hashes the sysop kept
+// from other eyes stay so.
+TEST_F(PasswdTest, TheUsersFileKeepsItsPermissions) {
+  const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  for (const fs::perms mode : {ownerOnly, ownerOnly | fs::perms::group_read}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    fs::permissions(store_ / "dat/users.dat", mode, fs::perm_options::replace);
+    const std::string before = Users();
+    const PasswdRun r = Passwd("1", mode == ownerOnly ? "hemlig\n" : "annan\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(Users(), before);
+    EXPECT_EQ(fs::status(store_ / "dat/users.dat").permissions(), mode);
+  }
+}
+
 TEST_F(PasswdTest, RefusesBadPasswordsUnknownUsersAndARunningBoardAndWritesNothing) {
   struct Case {
     const char* who;

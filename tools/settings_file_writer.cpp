@@ -4,7 +4,6 @@
 // a reader sees the old file or the new one, never half of either.
 #include "tools/settings_file_writer.h"
 
-#include <system_error>
 #include <utility>
 
 #include "common/lock_files.h"
@@ -44,19 +43,31 @@ SettingsWriteLock::~SettingsWriteLock() {
   if (lock_) lock_->RemoveAndRelease();
 }
 
-std::optional<std::string> ReplaceFileBeside(const fs::path& target, std::span<const std::byte> bytes,
-                                             FileAccess access) {
-  const fs::path fresh = target.string() + ".new";
-  std::optional<platform::File> f = platform::File::Create(fresh);
+fs::path BesideName(const fs::path& target) { return target.string() + ".new"; }
+
+std::optional<std::string> WriteFileBeside(const fs::path& target, std::span<const std::byte> bytes,
+                                           FileAccess access) {
+  const fs::path fresh = BesideName(target);
+  const bool replacing = platform::Exists(target);
+  std::optional<platform::File> f = replacing || access == FileAccess::kOwnerOnly
+                                        ? platform::File::CreateOwnerOnly(fresh)
+                                        : platform::File::Create(fresh);
   if (!f) return "cannot create " + fresh.string();
-  std::error_code ec;
-  if (access == FileAccess::kOwnerOnly)
-    fs::permissions(fresh, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
-  const bool written = !ec && f->Write(bytes) == bytes.size() && f->Sync();
+  const fs::perms allowed =
+      access == FileAccess::kOwnerOnly ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::mask;
+  const bool written = f->Write(bytes) == bytes.size() && (!replacing || f->TakeAccessOf(target, allowed)) &&
+                       f->Sync();
   if (!f->Close() || !written) {
     platform::RemoveFile(fresh);
     return "cannot write " + fresh.string() + "; " + target.string() + " is unchanged";
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReplaceFileBeside(const fs::path& target, std::span<const std::byte> bytes,
+                                             FileAccess access) {
+  if (auto failed = WriteFileBeside(target, bytes, access)) return failed;
+  const fs::path fresh = BesideName(target);
   if (!platform::RenameFile(fresh, target)) {
     platform::RemoveFile(fresh);
     return "cannot replace " + target.string() + "; it is unchanged";

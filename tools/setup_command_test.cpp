@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "common/conference_record.h"
 #include "common/name_table.h"
@@ -204,6 +205,55 @@ TEST_F(SettingsTest, ARunningProgramOrMaintenanceRefusesTheWrite) {
     fs::remove(dir_ / lock);
   }
   EXPECT_EQ(Kvixsetup({"show", dir_.string()}).code, 0);
+}
+
+// A store file the sysop kept from other eyes stays so after every command
+// that replaces it, and one he opened to his group stays open to it.
+TEST_F(SettingsTest, ReplacedStoreFilesKeepTheirPermissions) {
+  const fs::path list = dir_ / "NODELIST.001";
+  const auto writeList = [&](const char* net) {
+    std::ofstream(list, std::ios::binary) << "Zone,2,Zon,Town,Op,1-2-3,9600\nHost," << net
+                                          << ",Net,Town,Op,1-2-3,9600\n,1,Nod,Town,Op,1-2-3,9600\n";
+  };
+  writeList("201");
+  ASSERT_EQ(Kvixsetup({"nodelist", dir_.string(), list.string()}).code, 0);  // an index to replace
+  const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  for (const fs::perms mode : {ownerOnly, ownerOnly | fs::perms::group_read}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_ / "dat"))
+      if (e.is_regular_file()) fs::permissions(e.path(), mode, fs::perm_options::replace);
+    struct Step {
+      std::vector<std::string> words;
+      const char* replaces;
+    };
+    const std::string board = dir_.string();
+    std::vector<Step> steps = {
+        {{"set", board, "board.name", mode == ownerOnly ? "Egen" : "Grupp"}, "dat/system.dat"},
+        {{"conf", "add", board, mode == ownerOnly ? "Egen" : "Grupp"}, "dat/confhead.dat"},
+        {{"nodelist", board, list.string()}, "dat/nlidx.dat"},
+    };
+    for (Step& step : steps) {
+      SCOPED_TRACE(step.words[0]);
+      if (step.words[0] == "nodelist") writeList(mode == ownerOnly ? "202" : "203");
+      const std::string before = ReadWhole(dir_ / step.replaces);
+      const SetupRun r = Kvixsetup(step.words);
+      ASSERT_EQ(r.code, 0) << r.err;
+      EXPECT_NE(ReadWhole(dir_ / step.replaces), before);
+      if (step.words[0] == "conf") {
+        const std::size_t at = r.out.find("conference ");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const std::string number = r.out.substr(at + 11, 3);
+        const std::string names = ReadWhole(dir_ / "dat/names.dat");
+        ASSERT_EQ(Kvixsetup({"conf", "delete", board, number}).code, 0);
+        EXPECT_NE(ReadWhole(dir_ / "dat/names.dat"), names);
+      }
+    }
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_ / "dat")) {
+      EXPECT_FALSE(e.path().extension() == ".new") << e.path();
+      if (!e.is_regular_file()) continue;
+      EXPECT_EQ(fs::status(e.path()).permissions(), mode) << e.path();
+    }
+  }
 }
 
 TEST(KvixsetupTest, ShowRefusesAMissingOrShortStore) {

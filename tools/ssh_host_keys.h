@@ -10,8 +10,10 @@
 
 namespace tools {
 
-// Makes the missing host key of every ssh port of the store's "lined.cfg";
-// the failure's text otherwise (a "lined.cfg" with mistakes makes nothing).
+// Makes the missing host key of every ssh port the store's "lined.cfg"
+// understands, even when other lines of it have mistakes (lines not
+// understood are skipped as lined skips them); nullopt when every key is
+// there, the failure's text otherwise.
 std::optional<std::string> CreateMissingHostKeys(const std::filesystem::path& dir);
 
 }  // namespace tools

@@ -12,6 +12,7 @@ namespace platform {
 namespace {
 
 constexpr mode_t kReadWritePermission = 0666;  // the umask narrows it as the sysop wants
+constexpr mode_t kOwnerOnlyPermission = 0600;
 
 int OpenFlags(OpenMode mode) {
   switch (mode) {
@@ -32,10 +33,10 @@ int Whence(SeekOrigin origin) {
   return SEEK_SET;
 }
 
-int OpenFd(const std::filesystem::path& path, int flags) {
+int OpenFd(const std::filesystem::path& path, int flags, mode_t permission = kReadWritePermission) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, kReadWritePermission);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, permission);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -64,6 +65,25 @@ std::optional<File> File::Create(const std::filesystem::path& path) {
   const int fd = OpenFd(path, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) return std::nullopt;
   return File(fd);
+}
+
+std::optional<File> File::CreateOwnerOnly(const std::filesystem::path& path) {
+  const int fd = OpenFd(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, kOwnerOnlyPermission);
+  if (fd < 0) return std::nullopt;
+  File f(fd);
+  // A file left there before keeps its old bits through O_TRUNC.
+  if (::fchmod(fd, kOwnerOnlyPermission) != 0) return std::nullopt;
+  return f;
+}
+
+bool File::TakeAccessOf(const std::filesystem::path& model, std::filesystem::perms allowed) {
+  struct stat st {};
+  if (::stat(model.c_str(), &st) != 0) return false;
+  // The owner first: a change of owner may clear set-id bits that fchmod
+  // then puts back.
+  if (::fchown(fd_, st.st_uid, st.st_gid) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
+  const mode_t bits = st.st_mode & static_cast<mode_t>(allowed) & 07777;
+  return ::fchmod(fd_, bits) == 0;
 }
 
 std::optional<File> File::CreateExclusive(const std::filesystem::path& path) {

@@ -44,6 +44,10 @@ class File {
   // Creates the file only when it does not exist yet (read and write); fails
   // with EEXIST otherwise. The building block of lock files.
   static std::optional<File> CreateExclusive(const std::filesystem::path& path);
+  // Creates the file or truncates an existing one, write only, readable and
+  // writable by its owner alone from the first moment: no other user can
+  // open it while it is written, whatever the umask.
+  static std::optional<File> CreateOwnerOnly(const std::filesystem::path& path);
 
   bool IsOpen() const { return fd_ >= 0; }
 
@@ -63,6 +67,13 @@ class File {
   bool Truncate(std::uint64_t size);
   // Writes the file's data and metadata to the disk.
   bool Sync();
+  // Gives this file the owner and group of the file at `model` as far as this
+  // process may (root hands it to anyone, a user only to a group he is in),
+  // then model's permission bits narrowed to `allowed`. False (errno set)
+  // when model cannot be examined or the bits cannot be set; an owner that
+  // may not be given is no failure.
+  bool TakeAccessOf(const std::filesystem::path& model,
+                    std::filesystem::perms allowed = std::filesystem::perms::mask);
   // Closes now and reports whether the close succeeded; the File is empty after.
   bool Close();
 

@@ -1,11 +1,15 @@
 // Files, the file system and streams on real scratch files: exclusive create,
-// positioned access, names found whatever their case, read-only, rename and
-// remove, and append mode.
+// owner-only create and the access taken from a replaced file, positioned
+// access, names found whatever their case, read-only, rename and remove, and
+// append mode.
 #include "platform/file/file.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/file/file_system.h"
 #include "platform/file/stream.h"
@@ -30,6 +34,54 @@ TEST(FileTest, ExclusiveCreateFailsWhenTheFileExists) {
   errno = 0;
   EXPECT_FALSE(File::CreateExclusive(dir / "KVIX.LCK"));
   EXPECT_EQ(errno, EEXIST);
+}
+
+TEST(FileTest, OwnerOnlyCreateNarrowsAFileLeftBehind) {
+  const fs::path dir = MakeScratchDir();
+  const fs::path p = dir / "users.dat.new";
+  std::ofstream(p) << "left from a crash";
+  fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  std::optional<File> f = File::CreateOwnerOnly(p);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::file_size(p), 0u);
+}
+
+// The replacement of a file the sysop keeps gets its owner, group and bits.
+TEST(FileTest, TakesTheOwnerAndPermissionsOfTheReplacedFile) {
+  const fs::path dir = MakeScratchDir();
+  const fs::path model = dir / "users.dat";
+  std::ofstream(model) << "old";
+  constexpr uid_t kOwner = 4321;
+  constexpr gid_t kGroup = 5432;
+  const bool mayGiveOwner = ::geteuid() == 0 && ::chown(model.c_str(), kOwner, kGroup) == 0;
+  const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write;
+  struct Case { fs::perms model, allowed, expected; };
+  for (const auto& [modelBits, allowed, expected] :
+       {Case{rw, fs::perms::mask, rw},
+        Case{rw | fs::perms::group_read, fs::perms::mask, rw | fs::perms::group_read},
+        Case{rw | fs::perms::group_read | fs::perms::others_read, rw, rw},
+        Case{fs::perms::owner_read, rw, fs::perms::owner_read}}) {
+    SCOPED_TRACE(static_cast<int>(modelBits));
+    fs::permissions(model, modelBits, fs::perm_options::replace);
+    std::optional<File> f = File::CreateOwnerOnly(dir / "users.dat.new");
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->TakeAccessOf(model, allowed));
+    EXPECT_EQ(fs::status(dir / "users.dat.new").permissions(), expected);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "users.dat.new").c_str(), &st), 0);
+    if (mayGiveOwner) {
+      EXPECT_EQ(st.st_uid, kOwner);
+      EXPECT_EQ(st.st_gid, kGroup);
+    } else {
+      EXPECT_EQ(st.st_uid, ::geteuid());
+    }
+  }
+  errno = 0;
+  std::optional<File> f = File::CreateOwnerOnly(dir / "orphan.new");
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(f->TakeAccessOf(dir / "missing"));
+  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(FileTest, PositionedAccessLeavesThePositionAndExtendsWithZeros) {
