@@ -66,6 +66,13 @@ std::optional<StartRefusal> TossStartChecks() {
   if (!platform::Exists(PathOf(kSystemFile)))
     return StartRefusal{"\r\n%%% Can not find SYSTEM.DAT.\r\n", 1};
   if (!CreateProgramLock()) return StartRefusal{"\r\n%%% Can not access datafiles.\r\n", 1};
+  // A maintenance run that took "maint.lck" after the first look has not
+  // seen "KVIX.LCK" either: now that it is there, look again.
+  if (LockPresent(kMaintLockFile)) {
+    RemoveProgramLockIfOurs();
+    return StartRefusal{
+        "\r\n%%% System files may be corrupt, MAINT was not exited correctly.\r\n", 1};
+  }
   return std::nullopt;
 }
 

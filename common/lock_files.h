@@ -53,8 +53,11 @@ bool MarkedDirtyThisRun();
 void ClearDirty();
 
 // toss, before it touches the store: "maint.lck", "KVIX.LCK", "dirty.lck",
-// then "dat/system.dat", then the exclusive create of "KVIX.LCK". The
-// refusal's text is printed as is; its exit code is 1.
+// then "dat/system.dat", then the exclusive create of "KVIX.LCK", then
+// "maint.lck" once more (a maintenance run takes its lock first and then
+// looks for "KVIX.LCK", so one of the two always sees the other); a refusal
+// after the create has removed "KVIX.LCK" again. The refusal's text is
+// printed as is; its exit code is 1.
 struct StartRefusal {
   std::string_view text;
   int exitCode;

@@ -6,7 +6,11 @@
 #include <ctime>
 #include <filesystem>
 #include <numeric>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "platform/process/terminal_program.h"
 #include "toss/conversion.h"
 #include "toss/dup_ring.h"
 #include "toss/echo_export.h"
@@ -389,21 +393,45 @@ TEST(DupRingTest, TheConferenceIsPartOfTheKey) {
   fs::remove(path);
 }
 
-// The console shows the phase mark "■" as the user's locale wants it; the
-// log keeps the CP437 byte FEh whatever the locale.
+// The terminal that toss runs on: what it shows, as the pseudo-terminal's
+// far side reads it.
+class ScreenReader final : public platform::TerminalPeer {
+ public:
+  bool Connected() override { return true; }
+  int InputDescriptor() override { return -1; }
+  std::string TakeInput() override { return {}; }
+  void ShowOutput(std::string_view bytes) override { shown += bytes; }
+  std::string shown;
+};
+
+// On a terminal the console shows the phase mark "■" as the user's locale
+// wants it, with the line ends as they are; the log keeps the CP437 byte
+// FEh whatever the locale.
 TEST(ConsoleTest, PhaseMarkIsUtf8OnAUtf8LocaleAndTheLogStaysCp437) {
-  struct Locale { const char* env; std::string shown; };
-  const std::string utf8 = "■ Tossing...";  // the source is UTF-8
-  const std::string cp437 = "■ Tossing..."_cp437;
-  for (const Locale& l : {Locale{"LC_ALL= LC_CTYPE= LANG=C.UTF-8", utf8}, {"LC_ALL=en_US.utf8", utf8},
-                          {"LC_ALL= LC_CTYPE= LANG=C", cp437}, {"LC_ALL= LC_CTYPE= LANG=", cp437}}) {
-    SCOPED_TRACE(l.env);
-    testing::TestStore store("console_" + std::to_string(l.shown.size()) + std::to_string(std::strlen(l.env)));
-    const std::string cmd = "cd '" + store.dir.string() + "' && env " + l.env + " KVIX='" +
-                            store.dir.string() + "' '" + std::string(BBS_BINARY_DIR) + "/bin/toss' toss >toss.out 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_NE(store.Output().find(l.shown), std::string::npos) << store.Output();
-    EXPECT_NE(store.Log().find(cp437), std::string::npos);
+  struct Locale { std::vector<std::pair<std::string, std::string>> env; std::string shown; };
+  // The line ends as toss writes them, CR LF, and the terminal's own output
+  // processing then makes the LF a CR LF.
+  const std::string utf8 = "■ Tossing...\r\r\n";  // the source is UTF-8
+  const std::string cp437 = "■ Tossing...\r\r\n"_cp437;
+  const Locale locales[] = {{{{"LANG", "C.UTF-8"}}, utf8},
+                            {{{"LC_ALL", "en_US.utf8"}, {"LANG", "C"}}, utf8},
+                            {{{"LANG", "C"}}, cp437},
+                            {{}, cp437}};
+  for (const Locale& l : locales) {
+    SCOPED_TRACE(l.env.empty() ? std::string("no locale") : l.env[0].second);
+    testing::TestStore store("console_" + std::to_string(&l - locales));
+    platform::TerminalProgram program;
+    program.command = {std::string(BBS_BINARY_DIR) + "/bin/toss", {"toss"}};
+    program.workDir = store.dir;
+    program.environment = l.env;
+    program.environment.emplace_back("KVIX", store.dir.string());
+    program.environment.emplace_back("PATH", "/usr/bin:/bin");
+    ScreenReader screen;
+    const platform::TerminalResult r = platform::RunOnTerminal(program, screen);
+    ASSERT_EQ(r.end, platform::TerminalEnd::kExited);
+    EXPECT_EQ(r.exitCode, 0) << screen.shown;
+    EXPECT_NE(screen.shown.find(l.shown), std::string::npos) << screen.shown;
+    EXPECT_NE(store.Log().find("■ Tossing...\r\n"_cp437), std::string::npos);
   }
 }
 

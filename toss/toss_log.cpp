@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "platform/console/cp437.h"
+#include "toss/plain_console.h"
 
 namespace toss {
 namespace {
@@ -51,6 +53,11 @@ void AppendToLog(const std::string& text) {
   std::fflush(logFile);
 }
 
+// Set while the console is no terminal.
+std::optional<PlainConsole> plainConsole;
+
+void WriteOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
 }  // namespace
 
 void SetLogDirectory(std::string directory) { logDirectory = std::move(directory); }
@@ -58,9 +65,21 @@ void SetConsoleOutput(bool on) { consoleOn = on; }
 void SetLogFailureHandler(void (*handler)(const std::string& path)) { logFailure = handler; }
 
 void SetConsoleUtf8(bool on) { consoleUtf8 = on; }
+void SetConsolePlain(bool on) {
+  if (on) plainConsole.emplace();
+  else plainConsole.reset();
+}
+
+void FlushConsole() {
+  if (plainConsole) WriteOut(plainConsole->Finish());
+}
 
 void ConsoleWrite(std::string_view text) {
   if (!consoleOn) return;
+  if (plainConsole) {
+    WriteOut(plainConsole->Take(text));
+    return;
+  }
   // Plain ASCII is the same in both sets; the progress lines of every
   // message are, so they skip the conversion.
   const bool ascii = std::all_of(text.begin(), text.end(),

@@ -29,6 +29,12 @@ void SetConsoleOutput(bool on);
 // The texts are CP437; with this on, the console gets them as UTF-8 (the
 // log file keeps the CP437 bytes).
 void SetConsoleUtf8(bool on);
+// For a console that is no terminal: with this on, it gets plain UTF-8
+// lines ending in LF, nothing drawn again in place (plain_console.h). The
+// log file keeps its bytes either way.
+void SetConsolePlain(bool on);
+// Shows the plain console's unfinished line, if any (at the end of the run).
+void FlushConsole();
 // Called when the log cannot be opened (the file layer's fatal report).
 void SetLogFailureHandler(void (*handler)(const std::string& path));
 

@@ -33,7 +33,6 @@ namespace fs = std::filesystem;
 constexpr char kUsage[] =
     "\nUsage   : TOSS command\r\n\nCommands: TOSS\r\n          SCAN\r\n          IMPORT "
     "filename conf.no name subject\r\n";
-constexpr char kLockFile[] = "KVIX.LCK";
 
 struct CommandEntry {
   std::string_view name;
@@ -61,6 +60,7 @@ void ExitHandler() {
     std::error_code ec;
     fs::current_path(*exitState.startDirectory, ec);
   }
+  FlushConsole();
 }
 
 [[noreturn]] void ExitPath(int code) {
@@ -83,26 +83,10 @@ int Usage(const char* error) {
 }
 
 bool StartChecks(TossContext& ctx) {
-  if (fs::exists("maint.lck")) {
-    ConsoleWrite("\r\n%%% System files may be corrupt, MAINT was not exited correctly.\r\n");
-    return false;
-  }
-  if (fs::exists(kLockFile)) {
-    ConsoleWrite("\r\n%%% Can not run toss when KVIX is running.\r\n");
-    return false;
-  }
-  if (fs::exists("dirty.lck")) {
-    ConsoleWrite("\r\n%%% System files may be corrupt, run KVIX to correct.\r\n");
-    return false;
-  }
-  if (!fs::exists(kSystemFile)) {
-    ConsoleWrite("\r\n%%% Can not find SYSTEM.DAT.\r\n");
-    return false;
-  }
-  // Held (flock) while the run lasts: one left by a killed run is told
-  // from a live one, and kvixsetup unlock may remove it.
-  if (!common::CreateProgramLock()) {
-    ConsoleWrite("\r\n%%% Can not access datafiles.\r\n");
+  // The lock is held (flock) while the run lasts: one left by a killed run
+  // is told from a live one, and kvixsetup unlock may remove it.
+  if (const std::optional<common::StartRefusal> refusal = common::TossStartChecks()) {
+    ConsoleWrite(refusal->text);
     return false;
   }
   exitState.lockCreated = true;
@@ -292,7 +276,11 @@ int RunToss(std::span<const std::string> args) {
   // time it works out (one per message); named, the zone is read once.
   if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 0);
   tzset();
-  SetConsoleUtf8(platform::LocaleWantsUtf8());
+  // A terminal gets the texts as written, in the set its locale asks for; a
+  // pipe, a file or a service manager's journal gets plain UTF-8 lines.
+  const bool terminal = platform::StandardOutputIsTerminal();
+  SetConsoleUtf8(!terminal || platform::LocaleWantsUtf8());
+  SetConsolePlain(!terminal);
   ConsoleWrite("KVIX Toss version 0.90 (Jun 08 1996)\r\n");
   std::error_code ec;
   exitState.startDirectory = fs::current_path(ec);

@@ -1,6 +1,9 @@
 // platform/console/locale_charset.cpp: reading the locale's name from the
-// environment; see locale_charset.h.
+// environment, and asking whether standard output is a terminal; see
+// locale_charset.h.
 #include "platform/console/locale_charset.h"
+
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -22,5 +25,7 @@ bool LocaleWantsUtf8() {
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
+
+bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace platform
