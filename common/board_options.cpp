@@ -12,6 +12,7 @@ constexpr std::string_view kLoginCharsetKey = "login.charset";
 constexpr std::string_view kAttachDirKey = "netmail.attachdir";
 constexpr std::string_view kSaveDirKey = "dir.save";
 constexpr std::string_view kPickDirKey = "dir.pick";
+constexpr std::string_view kTossOutboundKey = "toss.outbound";
 
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -36,6 +37,21 @@ std::optional<LoginCharset> LoginCharsetNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view TossOutboundName(TossOutbound outbound) {
+  switch (outbound) {
+    case TossOutbound::kAttach: return "attach";
+    case TossOutbound::kFlow: return "flow";
+    case TossOutbound::kBoth: break;
+  }
+  return "both";
+}
+
+std::optional<TossOutbound> TossOutboundNamed(std::string_view name) {
+  for (const TossOutbound o : {TossOutbound::kBoth, TossOutbound::kAttach, TossOutbound::kFlow})
+    if (name == TossOutboundName(o)) return o;
+  return std::nullopt;
+}
+
 std::optional<std::string> DecodeBoardOptions(std::string_view text, BoardOptions& options) {
   BoardOptions read;
   std::size_t number = 0;
@@ -55,6 +71,12 @@ std::optional<std::string> DecodeBoardOptions(std::string_view text, BoardOption
       *dir = std::string(value);
       continue;
     }
+    if (key == kTossOutboundKey) {
+      const std::optional<TossOutbound> outbound = TossOutboundNamed(value);
+      if (!outbound) return where + ": " + std::string(key) + " is both, attach or flow";
+      read.tossOutbound = *outbound;
+      continue;
+    }
     if (key != kLoginCharsetKey) return where + ": unknown key " + std::string(key);
     const std::optional<LoginCharset> set = LoginCharsetNamed(value);
     if (!set) return where + ": " + std::string(key) + " is ascii, utf-8 or auto";
@@ -67,7 +89,8 @@ std::optional<std::string> DecodeBoardOptions(std::string_view text, BoardOption
 std::string EncodeBoardOptions(const BoardOptions& options) {
   return std::string(kLoginCharsetKey) + " = " + std::string(LoginCharsetName(options.loginCharset)) + "\n" +
          std::string(kAttachDirKey) + " = " + options.attachDir + "\n" + std::string(kSaveDirKey) + " = " +
-         options.saveDir + "\n" + std::string(kPickDirKey) + " = " + options.pickDir + "\n";
+         options.saveDir + "\n" + std::string(kPickDirKey) + " = " + options.pickDir + "\n" +
+         std::string(kTossOutboundKey) + " = " + std::string(TossOutboundName(options.tossOutbound)) + "\n";
 }
 
 std::string* DirectoryOption(BoardOptions& options, std::string_view key) {

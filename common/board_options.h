@@ -8,6 +8,10 @@
 //   dir.save = DIR   where a caller's "Spara (text till fil)" writes
 //   dir.pick = DIR   what a caller's "!Plocka" and "!Dir" may read
 //     (both relative to the system directory; default "files")
+//   toss.outbound = both | attach | flow   what the tosser hands its bundles
+//     over with: "ARCmail" file-attach messages in the netmail directory
+//     (mailers that read those), flow files of a binkley-style outbound
+//     (binkd and other current mailers), or both (the default)
 // Invariants:
 //  1. A missing file, and a key it does not name, give the default.
 //  2. Decoding refuses an unknown key or value with a reason; Encode writes
@@ -25,6 +29,8 @@ inline constexpr char kBoardOptionsFile[] = "dat/board.cfg";
 
 enum class LoginCharset { kAscii, kUtf8, kAuto };
 
+enum class TossOutbound { kBoth, kAttach, kFlow };
+
 inline constexpr char kDefaultAttachDir[] = "files/attach/";
 inline constexpr char kDefaultFileDir[] = "files";
 
@@ -33,11 +39,16 @@ struct BoardOptions {
   std::string attachDir = kDefaultAttachDir;
   std::string saveDir = kDefaultFileDir;
   std::string pickDir = kDefaultFileDir;
+  TossOutbound tossOutbound = TossOutbound::kBoth;
   bool operator==(const BoardOptions&) const = default;
 };
 
 std::string_view LoginCharsetName(LoginCharset set);
 std::optional<LoginCharset> LoginCharsetNamed(std::string_view name);
+std::string_view TossOutboundName(TossOutbound outbound);
+std::optional<TossOutbound> TossOutboundNamed(std::string_view name);
+inline bool WritesAttachMessages(TossOutbound o) { return o != TossOutbound::kFlow; }
+inline bool WritesFlowFiles(TossOutbound o) { return o != TossOutbound::kAttach; }
 
 // The directory field a key names (netmail.attachdir, dir.save, dir.pick),
 // or null for any other key.

@@ -66,5 +66,34 @@ TEST(BoardOptionsTest, SaveAndPickDirectoriesDefaultToFilesAndAreKeptApart) {
             "dat/board.cfg line 2: dir.pick needs a directory");
 }
 
+TEST(BoardOptionsTest, TossOutboundIsBothUnlessNamed) {
+  struct Case {
+    const char* text;
+    std::optional<TossOutbound> read;  // nullopt: refused
+    const char* why;
+  };
+  const Case cases[] = {
+      {"", TossOutbound::kBoth, ""},
+      {"toss.outbound = attach\n", TossOutbound::kAttach, ""},
+      {"toss.outbound=flow\r\n", TossOutbound::kFlow, ""},
+      {"toss.outbound = both\n", TossOutbound::kBoth, ""},
+      {"toss.outbound = binkd\n", std::nullopt, "dat/board.cfg line 1: toss.outbound is both, attach or flow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    BoardOptions options;
+    const std::optional<std::string> why = DecodeBoardOptions(c.text, options);
+    if (!c.read) {
+      EXPECT_EQ(why.value_or(""), c.why);
+      continue;
+    }
+    ASSERT_FALSE(why) << *why;
+    EXPECT_EQ(options.tossOutbound, *c.read);
+    BoardOptions again;
+    ASSERT_FALSE(DecodeBoardOptions(EncodeBoardOptions(options), again));
+    EXPECT_EQ(again, options);
+  }
+}
+
 }  // namespace
 }  // namespace common

@@ -20,6 +20,7 @@
 #include "platform/console/cp437_literal.h"
 #include "platform/file/byte_order.h"
 #include "platform/process/run_program.h"
+#include "toss/bundles.h"
 #include "toss/dup_ring.h"
 #include "toss/packet_header.h"
 #include "toss/packet_writer.h"
@@ -74,10 +75,23 @@ std::uint16_t ConfTexts(const fs::path& store, std::uint16_t conference) {
   return platform::GetU16(std::as_bytes(std::span(heads)), conference * 235u + 108u);
 }
 
+// Everything the outbound holds, the packets inside bundles unpacked (a new
+// store's links pack with zip).
 std::string Outbound(const fs::path& store) {
   std::string all;
-  for (const auto& e : fs::recursive_directory_iterator(store / "outbound"))
+  const fs::path unpacked = store.parent_path() / "unpacked";
+  for (const auto& e : fs::recursive_directory_iterator(store / "outbound")) {
+    if (!e.is_regular_file()) continue;
+    all += ReadWholeFile(e.path());
+    if (!toss::IsBundleName(e.path().filename().string())) continue;
+    const fs::path into = unpacked / e.path().filename();  // packets of two bundles may share a name
+    fs::create_directories(into);
+    EXPECT_EQ(platform::RunProgram({"unzip", {"-qq", "-d", into.string(), e.path().string()}}), 0);
+  }
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(unpacked, ec))
     if (e.is_regular_file()) all += ReadWholeFile(e.path());
+  fs::remove_all(unpacked, ec);
   return all;
 }
 

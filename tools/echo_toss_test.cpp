@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "common/system_record.h"
 #include "platform/console/cp437_literal.h"
 #include "platform/file/byte_order.h"
 #include "platform/process/run_program.h"
+#include "toss/bundles.h"
 #include "toss/packet_header.h"
 #include "toss/packet_writer.h"
 #include "tools/setup_command.h"
@@ -116,6 +118,44 @@ TEST(EchoTossTest, APacketFromTheLinkLandsInTheConferenceSetUpForIt) {
     EXPECT_EQ(platform::GetU16(std::as_bytes(std::span(after)), 142) & common::kSysRebuildAreas, 0);
     EXPECT_FALSE(fs::exists(dir / "KVIX.LCK"));
   }
+}
+
+// A new store's archivers and a link added with nothing but its address:
+// the scan sends a local text of the echo in a zip bundle, listed in the
+// link's flow file and in an attach message, without further setup.
+TEST(EchoTossTest, AFreshStoreSendsItsTextsToANewLinkInAZipBundle) {
+  if (std::system("command -v zip >/dev/null 2>&1 && command -v unzip >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "zip or unzip not installed";
+  const fs::path dir = fs::path(testing::TempDir()) / "echo_toss_fresh_zip";
+  fs::remove_all(dir);
+  std::string err;
+  ASSERT_EQ(Kvixsetup({"init", dir.string()}, err), 0) << err;
+  std::ofstream(dir / "link.txt", std::ios::binary)
+      << "aka.count = 1\naka.1.address = 2:201/100\naka.1.network = fidonet\n"
+      << "fido.link.1.address = 2:201/200\n"
+      << "conf.513.echo.type = ECHO\nconf.513.echo.tag = SWE.TEST\n"
+      << "conf.513.echo.distribution = 2:201/200\nconf.513.echo.address = 2:201/100\n";
+  ASSERT_EQ(Kvixsetup({"apply", dir.string(), (dir / "link.txt").string()}, err), 0) << err;
+  std::ofstream(dir / "text.txt", std::ios::binary) << "Hej till grannen.\n";
+  ASSERT_EQ(setenv("KVIX", dir.c_str(), 1), 0);
+  const std::string toss = std::string(BBS_BINARY_DIR) + "/bin/toss";
+  ASSERT_EQ(platform::RunProgram({toss, {"IMPORT", (dir / "text.txt").string(), "513", "Sysop", "Till grannen"}}), 0);
+  ASSERT_EQ(platform::RunProgram({toss, {"SCAN"}}), 0);
+  const std::string log = ReadWhole(dir / "log/TOSS.LOG");
+
+  std::vector<fs::path> bundles;
+  for (const auto& e : fs::directory_iterator(dir / "outbound"))
+    if (toss::IsBundleName(e.path().filename().string())) bundles.push_back(e.path());
+  ASSERT_EQ(bundles.size(), 1u) << log;
+  EXPECT_NE(log.find("(Packing with ZIP)"), std::string::npos) << log;
+  const fs::path listed = dir / "contents.txt";
+  ASSERT_EQ(std::system(("unzip -p '" + bundles[0].string() + "' > '" + listed.string() + "'").c_str()), 0);
+  EXPECT_NE(ReadWhole(listed).find("Hej till grannen."), std::string::npos) << log;
+  EXPECT_EQ(ReadWhole(dir / "outbound/00c900c8.flo"), "^" + bundles[0].string() + "\n");
+  std::size_t attaches = 0;
+  for (const auto& e : fs::directory_iterator(dir / "netmail")) attaches += e.path().extension() == ".MSG";
+  EXPECT_EQ(attaches, 1u);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -143,6 +143,9 @@ const std::vector<SetupField>& OptionFields() {
 
 bool LinkInUse(const FidoLink& l) { return l.address.zone != 0; }
 
+FidoLink FreshLink(const FidoSetup& s) { return NewLink(s); }
+FidoArchiver FreshArchiver(const FidoSetup&) { return {}; }
+
 SetupField LinkCountField() {
   return {"count", [](const FidoSetup& s) { return std::to_string(s.links.size()); },
           [](FidoSetup& s, std::string_view v) -> Refusal {
@@ -152,7 +155,8 @@ SetupField LinkCountField() {
               if (LinkInUse(s.links[k]))
                 return "link " + std::to_string(k + 1) + " is in use; set fido.link." + std::to_string(k + 1) +
                        ".address = none first";
-            s.links.resize(*n);
+            const FidoLink fresh = NewLink(s);
+            s.links.resize(*n, fresh);
             return std::nullopt;
           }};
 }
@@ -177,20 +181,21 @@ SetupField ArchiverCountField() {
 // other than an empty record.
 template <typename Record>
 Refusal SetNumbered(FidoSetup& setup, std::vector<Record> FidoSetup::*records, std::size_t max,
-                    std::vector<SetupField> (*fieldsOf)(std::size_t), std::string_view key,
-                    std::string_view rest, std::string_view value) {
+                    std::vector<SetupField> (*fieldsOf)(std::size_t), Record (*fresh)(const FidoSetup&),
+                    std::string_view key, std::string_view rest, std::string_view value) {
   const auto numbered = SplitNumberedKey(rest);
   const std::size_t count = (setup.*records).size();
   if (!numbered || numbered->number < 1 || numbered->number > count + 1 || numbered->number > max)
     return UnknownKey(key);
   const std::size_t index = numbered->number - 1;
   FidoSetup changed = setup;
-  if (index == count) (changed.*records).emplace_back();
+  const Record added = fresh(setup);
+  if (index == count) (changed.*records).push_back(added);
   const std::vector<SetupField> fields = fieldsOf(index);
   const SetupField* f = FindField<FidoSetup>(fields, numbered->rest);
   if (f == nullptr) return UnknownKey(key);
   if (auto why = SetField(*f, changed, key, value)) return why;
-  if (index == count && (changed.*records).back() == Record{}) return std::nullopt;
+  if (index == count && (changed.*records).back() == added) return std::nullopt;
   setup = std::move(changed);
   return std::nullopt;
 }
@@ -200,6 +205,24 @@ void ShowFields(std::string& out, std::string_view prefix, const std::vector<Set
 }
 
 }  // namespace
+
+std::vector<FidoArchiver> DefaultArchivers() {
+  return {
+      {0, "ZIP", "504b0304", "zip -j -q %a %f", "unzip -j -n -qq %a"},
+      {0, "ARJ", "60ea", "arj a -e -y %a %f", "arj e -n -y %a"},
+      {2, "LHA", "2d6c68", "lha aq %a %f", "lha eqi %a"},
+  };
+}
+
+FidoLink NewLink(const FidoSetup& setup) {
+  FidoLink link;
+  for (std::size_t i = 0; i < setup.archivers.size(); ++i) {
+    if (setup.archivers[i].Name != "ZIP") continue;
+    link.ArchiverIndex = static_cast<std::uint8_t>(i);
+    break;
+  }
+  return link;
+}
 
 std::string ShowFidoSettings(const FidoSetup& setup) {
   std::string out;
@@ -218,9 +241,10 @@ std::optional<std::string> SetFidoSetting(FidoSetup& setup, std::string_view key
   if (key == "fido.link.count") return SetField(LinkCountField(), setup, key, value);
   if (key == "fido.archiver.count") return SetField(ArchiverCountField(), setup, key, value);
   if (key.starts_with(kLink))
-    return SetNumbered(setup, &FidoSetup::links, kMaxFidoLinks, LinkFields, key, key.substr(kLink.size()), value);
+    return SetNumbered(setup, &FidoSetup::links, kMaxFidoLinks, LinkFields, FreshLink, key,
+                       key.substr(kLink.size()), value);
   if (key.starts_with(kArchiver))
-    return SetNumbered(setup, &FidoSetup::archivers, kMaxFidoArchivers, ArchiverFields, key,
+    return SetNumbered(setup, &FidoSetup::archivers, kMaxFidoArchivers, ArchiverFields, FreshArchiver, key,
                        key.substr(kArchiver.size()), value);
   if (key.starts_with(kOption)) {
     const SetupField* f = FindField<FidoSetup>(OptionFields(), key.substr(kOption.size()));

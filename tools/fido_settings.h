@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/fido_setup.h"
 
@@ -19,6 +20,21 @@ namespace tools {
 inline constexpr std::string_view kPasswordMask = "********";
 inline constexpr std::size_t kMaxFidoLinks = 255;  // indexes in distribution lists are bytes
 inline constexpr std::size_t kMaxFidoArchivers = 255;
+
+// The archivers a new store starts with, for Debian's programs, each run
+// without questions (input from nowhere) and with the options the tosser
+// relies on when it unpacks a received bundle into a private directory:
+// paths dropped from the member names, no file overwritten.
+//   ZIP "PK\3\4" at 0: zip -j -q / unzip -j -n -qq
+//   ARJ 60EAh at 0:     arj a -e -y / arj e -n -y
+//   LHA "-lh" at 2:     lha aq / lha eqi (Debian's lha is lhasa, which only
+//                       unpacks: packing for such a link fails until an lha
+//                       that packs is on the PATH)
+std::vector<common::FidoArchiver> DefaultArchivers();
+
+// A link record as kvixsetup adds one: it packs with the archiver named ZIP
+// when there is one (the first archiver otherwise).
+common::FidoLink NewLink(const common::FidoSetup& setup);
 
 std::string ShowFidoSettings(const common::FidoSetup& setup);
 

@@ -155,6 +155,12 @@ std::optional<std::string> SetSetupKey(SetupImage& image, std::string_view key, 
     image.options.loginCharset = *set;
     return std::nullopt;
   }
+  if (key == "toss.outbound") {
+    const std::optional<common::TossOutbound> outbound = common::TossOutboundNamed(value);
+    if (!outbound) return std::string("toss.outbound is both, attach or flow");
+    image.options.tossOutbound = *outbound;
+    return std::nullopt;
+  }
   if (std::string* dir = common::DirectoryOption(image.options, key)) {
     if (value.empty()) return std::string(key) + " needs a directory";
     *dir = std::string(value);

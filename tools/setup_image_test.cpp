@@ -34,10 +34,13 @@ class EchoSetupTest : public testing::Test {
     dir_ = fs::path(testing::TempDir()) / (std::string("echo_setup_") + info->name());
     fs::remove_all(dir_);
     ASSERT_EQ(Kvixsetup({"init", dir_.string(), "--git-capacity", "16"}).code, 0);
+    // Two of the archivers a new store has, renamed, and both links packing
+    // with the first (a new link would pack with the one named ZIP).
     const SetupRun r = Apply(
         "aka.count = 2\naka.1.address = 2:201/329\naka.2.address = 2:201/330\n"
-        "fido.archiver.1.name = ARC\nfido.archiver.2.name = ZIP\n"
+        "fido.archiver.count = 2\nfido.archiver.1.name = ARC\nfido.archiver.2.name = ZIP\n"
         "fido.link.1.address = 2:201/200\nfido.link.2.address = 2:201/300\n"
+        "fido.link.1.archiver = 1\nfido.link.2.archiver = 1\n"
         "conf.513.echo.type = ECHO\nconf.513.echo.tag = SWE.TEST\n"
         "passthru.1.tag = FIDO.PASS\n"
         "flag.rebuild_areas = off\n");

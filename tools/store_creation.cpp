@@ -24,6 +24,7 @@
 #include "platform/file/file.h"
 #include "platform/file/file_system.h"
 #include "platform/line/line_config.h"
+#include "tools/fido_settings.h"
 #include "tools/ssh_host_keys.h"
 #include "tools/starter_screens.h"
 
@@ -125,7 +126,9 @@ std::optional<std::string> WriteDatFiles(std::uint16_t gitCapacity) {
   common::CreateConferenceFiles();
   OpenFirstConferences(now);
   common::CreateTextFiles();
-  if (!common::WriteEmptyFidoSetup("dat/fido.dat")) return "cannot write dat/fido.dat";
+  common::FidoSetup fido;
+  fido.archivers = DefaultArchivers();
+  if (!common::WriteFidoSetup("dat/fido.dat", fido)) return "cannot write dat/fido.dat";
 
   std::vector<std::byte> system(common::kSystemRecordSize + gitCapacity * common::kGitEntrySize);
   const auto record = common::EncodeSystem(NewSystemRecord(gitCapacity));

@@ -16,6 +16,7 @@
 #include "platform/file/private_directory.h"
 #include "platform/process/bounded_program.h"
 #include "toss/archiver.h"
+#include "toss/flow_files.h"
 #include "toss/new_stored_message.h"
 #include "toss/packet_header.h"
 #include "toss/toss_log.h"
@@ -174,6 +175,12 @@ struct TodaysBundle {
   std::string fileName;
 };
 
+// A bundle one of our attach messages names, and it still exists.
+struct OurAttach {
+  common::FidoAddress destination;
+  fs::path bundle;
+};
+
 std::optional<common::FidoAddress> AttachDestination(const StoredMessageHeader& h, const std::string& text,
                                                      std::uint16_t firstZone) {
   common::FidoAddress d{firstZone, h.destNet, h.destNode, 0};
@@ -193,16 +200,19 @@ std::optional<common::FidoAddress> AttachDestination(const StoredMessageHeader& 
   return d;
 }
 
-// The bundles of today that attach messages name, found again through the
-// netmail directory. Only our own messages count: local ones from
-// "ARCmail" whose file lies in the outbound directory.
-std::vector<TodaysBundle> TodaysBundles(TossContext& ctx) {
-  std::vector<TodaysBundle> list;
+// The bundles our attach messages in the netmail directory name. Only our
+// own messages count: local ones from "ARCmail" whose file lies in the
+// outbound directory. The message of a bundle that is gone (a mailer that
+// reads flow files sent it and deleted it) is deleted too: nobody else
+// reads it, and kept it would only pile up.
+std::vector<OurAttach> OurAttaches(TossContext& ctx) {
+  std::vector<OurAttach> list;
   const fs::path outbound = DirectoryPath(ctx.outboundDir);
   const std::uint16_t firstZone = ctx.store.system.AkaCount > 0 ? ctx.store.system.Aka[0].zone : std::uint16_t{0};
   for (const fs::path& p : ctx.Netmail().Files()) {
     std::ifstream in(p, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    in.close();
     if (bytes.size() < kStoredHeaderSize) {
       TossLog("%%%%%% Read error in file '%s'.\r\n", p.string().c_str());
       continue;
@@ -217,14 +227,13 @@ std::vector<TodaysBundle> TodaysBundles(TossContext& ctx) {
       TossLog("%%%%%% Attach message '%s' is not ours, left alone.\r\n", p.string().c_str());
       continue;
     }
-    const auto d = AttachDestination(h, bytes.substr(kStoredHeaderSize), firstZone);
-    if (!d) continue;
-    if (!fs::exists(file, ec)) {
-      TossPrint("Stat failed\r\n");
+    if (!fs::exists(fs::symlink_status(file, ec))) {
+      fs::remove(p, ec);
       continue;
     }
-    if (!IsToday(file)) continue;
-    list.push_back({*d, file.filename().string()});
+    const auto d = AttachDestination(h, bytes.substr(kStoredHeaderSize), firstZone);
+    if (!d) continue;
+    list.push_back({*d, file});
   }
   return list;
 }
@@ -241,33 +250,35 @@ fs::path NewBundleName(const fs::path& outbound) {
   }
 }
 
-// Adds "^bundle" to the link's flow file; false while the mailer holds the
-// link's busy flag.
-bool AddToFlowFile(TossContext& ctx, const common::FidoAddress& link, const fs::path& bundle) {
-  const std::uint16_t homeZone = ctx.store.system.AkaCount > 0 ? ctx.store.system.Aka[0].zone : link.zone;
-  const std::string base = FlowFileBase(DirectoryPath(ctx.outboundDir).string() + "/", homeZone, link);
-  std::error_code ec;
-  fs::create_directories(fs::path(base).parent_path(), ec);
-  const std::string busy = base + ".bsy";
-  std::FILE* flag = std::fopen(busy.c_str(), "wbx");
-  if (flag == nullptr) return false;
-  std::fclose(flag);
-  std::FILE* flo = std::fopen((base + ".flo").c_str(), "ab");
-  bool written = false;
-  if (flo != nullptr) {
-    const std::string line = "^" + bundle.string() + "\n";
-    written = std::fwrite(line.data(), 1, line.size(), flo) == line.size();
-    written = std::fclose(flo) == 0 && written;
-  }
-  fs::remove(busy, ec);
-  if (!written) TossLog("%%%%%% Could not write '%s.flo'.\r\n", base.c_str());
-  return written;
+int LinkIndexOf(const TossContext& ctx, const common::FidoAddress& a) {
+  for (std::size_t i = 0; i < ctx.setup.links.size(); ++i)
+    if (ctx.setup.links[i].address == a) return static_cast<int>(i);
+  return -1;
 }
 
-bool LinkBusy(TossContext& ctx, const common::FidoAddress& link) {
-  const std::uint16_t homeZone = ctx.store.system.AkaCount > 0 ? ctx.store.system.Aka[0].zone : link.zone;
-  std::error_code ec;
-  return fs::exists(FlowFileBase(DirectoryPath(ctx.outboundDir).string() + "/", homeZone, link) + ".bsy", ec);
+// A bundle of today that the link's flow file lists (how bundles are found
+// again when no attach messages are written).
+std::optional<fs::path> ListedBundleOfToday(const fs::path& flowFile, const fs::path& outbound) {
+  for (const fs::path& f : FlowFileEntries(flowFile))
+    if (f.parent_path() == outbound && IsBundleName(f.filename().string()) && IsToday(f)) return f;
+  return std::nullopt;
+}
+
+// Lists the bundles of our attach messages that are missing from their
+// link's flow file (an earlier run could not write it): unlisted, a bundle
+// would never be sent by a mailer that reads flow files, and later runs of
+// the day would only make it larger.
+void ListUnlistedBundles(TossContext& ctx, const std::vector<OurAttach>& attaches) {
+  for (const OurAttach& a : attaches) {
+    if (LinkIndexOf(ctx, a.destination) < 0) continue;
+    const std::string base = LinkFlowBase(ctx, a.destination);
+    const fs::path flowFile = base + ".flo";
+    if (FlowFileLists(flowFile, a.bundle)) continue;
+    auto flag = LinkBusyFlag::Take(base);
+    if (!flag) continue;  // the mailer has the link: a later run lists it
+    if (ListInFlowFile(*flag, flowFile, '^', a.bundle))
+      TossLog("Bundle %s was not in %s, listed now.\r\n", a.bundle.string().c_str(), flowFile.string().c_str());
+  }
 }
 
 struct OutboundPacket {
@@ -287,9 +298,7 @@ std::optional<OutboundPacket> PreparePacket(TossContext& ctx, const fs::path& p,
   OutboundPacket pk;
   pk.origin = {platform::GetU16(h, 46), platform::GetU16(h, 20), platform::GetU16(h, 0), platform::GetU16(h, 50)};
   pk.destination = {platform::GetU16(h, 48), platform::GetU16(h, 22), platform::GetU16(h, 2), platform::GetU16(h, 52)};
-  linkIndex = -1;
-  for (std::size_t i = 0; i < ctx.setup.links.size(); ++i)
-    if (ctx.setup.links[i].address == pk.destination) linkIndex = static_cast<int>(i);
+  linkIndex = LinkIndexOf(ctx, pk.destination);
   if (linkIndex >= 0 && ctx.setup.links[static_cast<std::size_t>(linkIndex)].Fakenet != 0) {
     const std::uint16_t fakenet = ctx.setup.links[static_cast<std::size_t>(linkIndex)].Fakenet;
     if (pk.destination.point != 0) {
@@ -310,6 +319,36 @@ std::optional<OutboundPacket> PreparePacket(TossContext& ctx, const fs::path& p,
   return pk;
 }
 
+void WriteAttachMessage(TossContext& ctx, const OutboundPacket& pk, const fs::path& bundle) {
+  NewMessage n;
+  n.attribute = kAttachAttributes;
+  n.subject = bundle.string();
+  n.toName = "Sysop";
+  n.fromName = kArcmailName;
+  n.to = pk.destination;
+  n.from = pk.origin;
+  StoredMessageStart s = NewStoredMessage(n, ctx.store.system.ProgramStamp);
+  ctx.Netmail().Write(s.header, s.kludges + "\x01" "FLAGS KFS\r");
+}
+
+// True when the archiver added the packet to the bundle.
+bool PackInto(const common::FidoArchiver& archiver, const fs::path& bundle, const fs::path& packet) {
+  TossLog("(Packing with %s)\r\n", archiver.Name.c_str());
+  auto command = ArchiverCommand(archiver.PackCommand, bundle.string(), fs::absolute(packet).string());
+  const auto program = command ? FindOnPath(command->program, StartPath()) : std::nullopt;
+  if (!program) {
+    TossLog("%%%%%% Program '%s' not found in path.\r\n", command ? command->program.c_str() : "");
+    return false;
+  }
+  TossPrint("%sSpawning %s %s\r\n", kPhaseMark, program->string().c_str(), Joined(command->args).c_str());
+  command->program = program->string();
+  if (platform::RunProgram(*command) != 0) {
+    TossLog("%%%%%% DosSwap() error.\r\n");
+    return false;
+  }
+  return true;
+}
+
 void PackOne(TossContext& ctx, const fs::path& packet, std::vector<TodaysBundle>& today) {
   int linkIndex = -1;
   const auto pk = PreparePacket(ctx, packet, linkIndex);
@@ -327,42 +366,27 @@ void PackOne(TossContext& ctx, const fs::path& packet, std::vector<TodaysBundle>
     TossLog("(No archiver)\r\n");
     return;
   }
-  if (LinkBusy(ctx, link.address)) {
+  // Held from before the bundle is touched until it is listed: the mailer
+  // neither sends a bundle being extended nor misses a new one.
+  const std::string base = LinkFlowBase(ctx, link.address);
+  const bool flowFiles = common::WritesFlowFiles(ctx.outbound);
+  const std::optional<LinkBusyFlag> flag = flowFiles ? LinkBusyFlag::Take(base) : std::nullopt;
+  if (flowFiles && !flag) {
     TossLog("(Busy, left for later)\r\n");
     return;
   }
-  const common::FidoArchiver& archiver = ctx.setup.archivers[link.ArchiverIndex];
   const fs::path outbound = DirectoryPath(ctx.outboundDir);
   auto found = std::find_if(today.begin(), today.end(),
                             [&](const TodaysBundle& b) { return b.destination == pk->destination; });
-  const bool fresh = found == today.end();
-  const fs::path bundle = fresh ? NewBundleName(outbound) : outbound / found->fileName;
-  TossLog("(Packing with %s)\r\n", archiver.Name.c_str());
-  auto command = ArchiverCommand(archiver.PackCommand, bundle.string(), fs::absolute(packet).string());
-  const auto program = command ? FindOnPath(command->program, StartPath()) : std::nullopt;
-  if (!program) {
-    TossLog("%%%%%% Program '%s' not found in path.\r\n", command ? command->program.c_str() : "");
-    return;
-  }
-  TossPrint("%sSpawning %s %s\r\n", kPhaseMark, program->string().c_str(), Joined(command->args).c_str());
-  command->program = program->string();
-  if (platform::RunProgram(*command) != 0) {
-    TossLog("%%%%%% DosSwap() error.\r\n");
-    return;
-  }
-  if (fresh) {
-    today.push_back({pk->destination, bundle.filename().string()});
-    NewMessage n;
-    n.attribute = kAttachAttributes;
-    n.subject = bundle.string();
-    n.toName = "Sysop";
-    n.fromName = kArcmailName;
-    n.to = pk->destination;
-    n.from = pk->origin;
-    StoredMessageStart s = NewStoredMessage(n, ctx.store.system.ProgramStamp);
-    ctx.Netmail().Write(s.header, s.kludges + "\x01" "FLAGS KFS\r");
-    AddToFlowFile(ctx, link.address, bundle);
-  }
+  std::optional<fs::path> bundle;
+  if (found != today.end()) bundle = outbound / found->fileName;
+  if (!bundle && flag) bundle = ListedBundleOfToday(base + ".flo", outbound);
+  const bool fresh = !bundle;
+  if (fresh) bundle = NewBundleName(outbound);
+  if (!PackInto(ctx.setup.archivers[link.ArchiverIndex], *bundle, packet)) return;
+  if (found == today.end()) today.push_back({pk->destination, bundle->filename().string()});
+  if (fresh && common::WritesAttachMessages(ctx.outbound)) WriteAttachMessage(ctx, *pk, *bundle);
+  if (flag) ListInFlowFile(*flag, base + ".flo", '^', *bundle);
   std::error_code ec;
   fs::remove(packet, ec);
 }
@@ -388,23 +412,6 @@ bool IsBundleName(std::string_view name) {
 bool IsPacketName(std::string_view name) {
   if (name.size() != 12 || Upper(std::string(name.substr(8))) != ".PKT") return false;
   return std::all_of(name.begin(), name.begin() + 8, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-}
-
-std::string FlowFileBase(std::string_view outboundDir, std::uint16_t homeZone, const common::FidoAddress& link) {
-  std::string dir(outboundDir);
-  if (link.zone != homeZone && link.zone != 0) {
-    while (!dir.empty() && dir.back() == '/') dir.pop_back();
-    char zone[8];
-    std::snprintf(zone, sizeof zone, ".%03x", link.zone);
-    dir += zone;
-    dir += '/';
-  }
-  char name[32];
-  std::snprintf(name, sizeof name, "%04x%04x", link.net, link.node);
-  if (link.point == 0) return dir + name;
-  char point[16];
-  std::snprintf(point, sizeof point, "/0000%04x", link.point);
-  return dir + name + ".pnt" + point;
 }
 
 bool UnpackBundles(TossContext& ctx, PacketReader& reader) {
@@ -451,7 +458,11 @@ bool UnpackBundles(TossContext& ctx, PacketReader& reader) {
 }
 
 void PackOutbound(TossContext& ctx) {
-  std::vector<TodaysBundle> today = TodaysBundles(ctx);
+  const std::vector<OurAttach> attaches = OurAttaches(ctx);
+  if (common::WritesFlowFiles(ctx.outbound)) ListUnlistedBundles(ctx, attaches);
+  std::vector<TodaysBundle> today;
+  for (const OurAttach& a : attaches)
+    if (IsToday(a.bundle)) today.push_back({a.destination, a.bundle.filename().string()});
   std::error_code ec;
   std::vector<fs::path> packets;
   for (const auto& e : fs::directory_iterator(DirectoryPath(ctx.outboundDir), ec)) {

@@ -14,21 +14,23 @@
 // that went over the bounds are not.
 //
 // Packing: one bundle per link and day ("%08lX.<day>0" in the outbound
-// directory), extended while it exists and is from today. A new bundle gets
-// an attach message from "ARCmail" in the netmail directory (for mailers
-// that read those) and a line "^<bundle>" in the link's flow file of a
-// binkley-style outbound (for binkd and other current mailers):
-//   <outbound>NNNNnnnn.flo            net and node in hexadecimal, own zone
-//   <outbound>NNNNnnnn.pnt/0000pppp.flo   a point
-//   <outbound minus its "/">.zzz/...  another zone (three hex digits)
-// While the link's "NNNNnnnn.bsy" exists (the mailer is busy with it) its
-// packets stay for a later run.
+// directory), extended while it exists and is from today. Which outbound
+// the bundles are handed over in is the board's setting (toss.outbound):
+// an attach message from "ARCmail" in the netmail directory for a new
+// bundle (mailers that read those), and/or a line "^<bundle>" in the link's
+// flow file (binkd and other current mailers; see flow_files.h). While the
+// link's busy flag is held by the mailer its packets stay for a later run;
+// the pass holds the flag itself from before it touches the bundle until
+// the bundle is listed. A bundle of an attach message that its flow file
+// does not list (its listing failed) is listed by the next pass; the attach
+// message of a bundle that is gone is deleted.
 #pragma once
 
 #include <ctime>
 #include <string>
 #include <string_view>
 
+#include "toss/flow_files.h"
 #include "toss/packet_reader.h"
 #include "toss/toss_context.h"
 
@@ -50,10 +52,5 @@ bool UnpackBundles(TossContext& ctx, PacketReader& reader);
 
 // The pack pass at the end of the toss and scan runs.
 void PackOutbound(TossContext& ctx);
-
-// The flow file of a link in the binkley-style outbound rooted at the
-// outbound directory (own zone `homeZone`).
-std::string FlowFileBase(std::string_view outboundDir, std::uint16_t homeZone,
-                         const common::FidoAddress& link);
 
 }  // namespace toss

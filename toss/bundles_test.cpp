@@ -15,6 +15,7 @@
 
 #include "toss/archiver.h"
 #include "toss/bundles.h"
+#include "toss/flow_files.h"
 #include "toss/stored_message.h"
 #include "toss/test_store.h"
 
@@ -302,6 +303,172 @@ TEST(BundleTossTest, OutboundPacketsArePackedWithAnAttachAndAFlowLine) {
   ASSERT_EQ(store.Run("scan"), 0);
   EXPECT_TRUE(fs::exists(out / "00000102.PKT"));
   EXPECT_NE(store.Log().find("(Busy, left for later)"), std::string::npos);
+}
+
+// A packet of the scan from us, 2:201/100, to the link 2:201/200.
+void WriteOutboundPacket(const fs::path& out, unsigned number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%08X.PKT", number);
+  std::string header = PacketHeader();
+  header.replace(0, 2, U16(100));
+  header.replace(2, 2, U16(200));
+  testing::WriteText(out / name, header + std::string(2, '\0'));
+}
+
+std::vector<fs::path> Bundles(const fs::path& out) {
+  std::vector<fs::path> found;
+  for (const auto& e : fs::directory_iterator(out))
+    if (IsBundleName(e.path().filename().string())) found.push_back(e.path());
+  return found;
+}
+
+std::vector<StoredMessageHeader> AttachMessages(const fs::path& dir) {
+  std::vector<StoredMessageHeader> found;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() != ".MSG") continue;
+    const auto bytes = testing::ReadAll(e.path());
+    if (bytes.size() >= kStoredHeaderSize)
+      found.push_back(DecodeStoredHeader(std::span(bytes).first<kStoredHeaderSize>()));
+  }
+  return found;
+}
+
+std::string ReadText(const fs::path& p) {
+  const auto b = testing::ReadAll(p);
+  return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+// The board's setting picks the outbound: only attach messages, or only
+// flow files (where the day's bundle is found again through the flow file).
+TEST(BundleTossTest, TheOutboundSettingWritesAttachMessagesOrFlowFiles) {
+  if (!Installed("zip") || !Installed("unzip")) GTEST_SKIP() << "zip or unzip not installed";
+  struct Case {
+    const char* setting;
+    bool attach, flow;
+  };
+  // A setting the tosser cannot read is logged, and both are written.
+  for (const Case c : {Case{"toss.outbound = attach\n", true, false}, Case{"toss.outbound = flow\n", false, true},
+                       Case{"toss.outbound = binkd\n", true, true}}) {
+    SCOPED_TRACE(c.setting);
+    TestStore store("pack_outbound", {Link(2, 201, 200)});
+    SetArchivers(store);
+    testing::WriteText(store.dir / "dat/board.cfg", c.setting);
+    const fs::path out = store.dir / "out";
+    for (unsigned round = 0; round < 2; ++round) {
+      WriteOutboundPacket(out, 0x200 + round);
+      ASSERT_EQ(store.Run("scan"), 0) << store.Output();
+    }
+    const auto bundles = Bundles(out);
+    ASSERT_EQ(bundles.size(), 1u) << store.Log();
+    EXPECT_EQ(Shell("unzip -l " + Quote(bundles[0]) + " | grep -q 00000201.PKT"), 0) << "extended the same day";
+    EXPECT_EQ(AttachMessages(store.dir).size(), c.attach ? 1u : 0u);
+    EXPECT_EQ(fs::exists(out / "00c900c8.flo"), c.flow);
+    if (c.flow) {
+      EXPECT_EQ(ReadText(out / "00c900c8.flo"), "^" + bundles[0].string() + "\n");
+    }
+    EXPECT_FALSE(fs::exists(out / "00c900c8.bsy"));
+    EXPECT_EQ(store.Log().find("toss.outbound is both, attach or flow; the defaults are used.") != std::string::npos,
+              c.attach && c.flow)
+        << store.Log();
+  }
+}
+
+// A bundle whose flow-file line could not be written is listed by a later
+// pass (with or without a packet to add), not while the mailer holds the
+// link's busy flag, and never twice.
+TEST(BundleTossTest, ABundleLeftOutOfTheFlowFileIsListedByALaterPass) {
+  if (!Installed("zip") || !Installed("unzip")) GTEST_SKIP() << "zip or unzip not installed";
+  for (const bool newPacket : {false, true}) {
+    SCOPED_TRACE(newPacket ? "with a new packet" : "without a packet");
+    TestStore store("pack_unlisted", {Link(2, 201, 200)});
+    SetArchivers(store);
+    const fs::path out = store.dir / "out", flo = out / "00c900c8.flo", busy = out / "00c900c8.bsy";
+    fs::create_directories(flo);  // the flow file cannot be written
+    WriteOutboundPacket(out, 0x300);
+    ASSERT_EQ(store.Run("scan"), 0) << store.Output();
+    ASSERT_EQ(Bundles(out).size(), 1u) << store.Log();
+    const fs::path bundle = Bundles(out)[0];
+    EXPECT_NE(store.Log().find("Could not write '" + flo.string() + "'"), std::string::npos) << store.Log();
+    fs::remove(flo);
+
+    testing::WriteText(busy, "4711\n");  // the mailer's session with the link
+    ASSERT_EQ(store.Run("scan"), 0) << store.Output();
+    EXPECT_FALSE(fs::exists(flo)) << store.Log();
+    fs::remove(busy);
+
+    if (newPacket) WriteOutboundPacket(out, 0x301);
+    for (int run = 0; run < 2; ++run) ASSERT_EQ(store.Run("scan"), 0) << store.Output();
+    EXPECT_EQ(ReadText(flo), "^" + bundle.string() + "\n") << store.Log();
+    EXPECT_EQ(Bundles(out).size(), 1u);
+    EXPECT_FALSE(fs::exists(out / "00000301.PKT"));
+    EXPECT_FALSE(fs::exists(busy));
+  }
+}
+
+// A busy flag is the mailer's unless it is one this program left when it
+// was killed: that one is taken over, the mailer's is honoured.
+TEST(FlowFileTest, OnlyOurOwnLeftoverBusyFlagIsTakenOver) {
+  const fs::path dir = fs::temp_directory_path() / "toss_flow_flag";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string base = (dir / "00c900c8").string();
+  {
+    auto mine = LinkBusyFlag::Take(base);
+    ASSERT_TRUE(mine.has_value());
+    EXPECT_TRUE(LinkIsBusy(base));
+    EXPECT_FALSE(LinkBusyFlag::Take(base).has_value()) << "held while it lives";
+  }
+  EXPECT_FALSE(LinkIsBusy(base));
+  struct Case { const char* text; bool taken; };
+  for (const Case c : {Case{"kvix toss\n", true}, Case{"4711\n", false}, Case{"", false}}) {
+    SCOPED_TRACE(c.text);
+    testing::WriteText(base + ".bsy", c.text);
+    EXPECT_EQ(LinkBusyFlag::Take(base).has_value(), c.taken);
+    EXPECT_EQ(LinkIsBusy(base), !c.taken);
+    fs::remove(base + ".bsy");
+  }
+  // Listing is idempotent whatever prefix the line has.
+  auto flag = LinkBusyFlag::Take(base);
+  ASSERT_TRUE(flag.has_value());
+  testing::WriteText(base + ".flo", "#/srv/a.tic\r\n^/srv/b.MO0\n");
+  EXPECT_TRUE(ListInFlowFile(*flag, base + ".flo", '^', "/srv/b.MO0"));
+  EXPECT_TRUE(ListInFlowFile(*flag, base + ".flo", '\0', "/srv/a.tic"));
+  EXPECT_TRUE(ListInFlowFile(*flag, base + ".flo", '^', "/srv/c.MO0"));
+  EXPECT_EQ(ReadText(base + ".flo"), "#/srv/a.tic\r\n^/srv/b.MO0\n^/srv/c.MO0\n");
+  flag.reset();
+  fs::remove_all(dir);
+}
+
+// Once the mailer has sent a bundle and deleted it, its attach message goes
+// too, quietly; attach messages that are not ours stay whatever they name.
+TEST(BundleTossTest, TheAttachMessageOfABundleThatIsGoneIsDeleted) {
+  if (!Installed("zip") || !Installed("unzip")) GTEST_SKIP() << "zip or unzip not installed";
+  TestStore store("pack_sent", {Link(2, 201, 200)});
+  SetArchivers(store);
+  const fs::path out = store.dir / "out";
+  WriteOutboundPacket(out, 0x400);
+  ASSERT_EQ(store.Run("scan"), 0) << store.Output();
+  ASSERT_EQ(AttachMessages(store.dir).size(), 1u) << store.Log();
+  // Not ours: received (not local), or naming a file outside the outbound.
+  struct Foreign { const char* file; std::uint16_t attribute; const char* subject; };
+  const Foreign foreign[] = {{"90.MSG", 0x0091, "out/11111111.MO0"}, {"91.MSG", 0x0191, "/tmp/22222222.MO0"}};
+  for (const Foreign& f : foreign) {
+    StoredMessageHeader h;
+    h.from = "ARCmail";
+    h.to = "Sysop";
+    h.subject = (std::string(f.subject).front() == '/' ? fs::path(f.subject) : fs::absolute(store.dir / f.subject))
+                    .string();
+    h.attribute = f.attribute;
+    const StoredHeaderBytes b = EncodeStoredHeader(h);
+    testing::WriteText(store.dir / f.file, std::string(reinterpret_cast<const char*>(b.data()), b.size()));
+  }
+  fs::remove(Bundles(out)[0]);  // sent by the mailer
+  fs::remove(out / "00c900c8.flo");
+  ASSERT_EQ(store.Run("scan"), 0) << store.Output();
+  EXPECT_EQ(AttachMessages(store.dir).size(), 2u) << store.Log();
+  for (const Foreign& f : foreign) EXPECT_TRUE(fs::exists(store.dir / f.file)) << f.file;
+  EXPECT_EQ(store.Output().find("Stat failed"), std::string::npos) << store.Output();
+  EXPECT_FALSE(fs::exists(out / "00c900c8.flo")) << "nothing is listed for a bundle that is gone";
 }
 
 }  // namespace

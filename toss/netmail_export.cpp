@@ -7,10 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "common/board_options.h"
 #include "common/msgid_index.h"
 #include "common/text_store.h"
+#include "toss/attached_files.h"
 #include "toss/new_stored_message.h"
 #include "toss/toss_log.h"
 
@@ -35,7 +39,32 @@ std::string KludgeLine(const char* name, const common::AkaAddress& a, std::uint3
 // Character set 1 is the store's own: only 127 (sent as NUL) is left out.
 void OutCharset(std::string& s) { std::erase(s, '\x7F'); }
 
-void ExportOne(TossContext& ctx, std::uint16_t index) {
+// The stored message's subject field holds this much before its NUL.
+constexpr std::size_t kStoredSubjectMax = 71;
+
+// A name as the log shows it: control codes would act on the console.
+std::string Shown(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  return name;
+}
+
+// A file attach is exported only when every file it names is still one the
+// attach directory holds, and the subject fits the message whole (a cut
+// name could name another file). The others stay in the store, unsent.
+bool AttachMaySend(std::uint16_t index, const std::string& subject,
+                   const std::filesystem::path& attachDir) {
+  std::optional<std::string> refused;
+  if (subject.size() > kStoredSubjectMax) refused = subject;
+  else refused = RefusedAttachName(subject, attachDir);
+  if (!refused) return true;
+  TossLog(
+      "%%%%%% File attach (%ld) names '%s', not a file of the attach directory; not exported.\r\n",
+      static_cast<long>(index), Shown(*refused).c_str());
+  return false;
+}
+
+void ExportOne(TossContext& ctx, std::uint16_t index, const std::filesystem::path& attachDir) {
   const common::SystemRecord& sys = ctx.store.system;
   const common::TextHeader h = ctx.store.ReadHeader(index);
   if (common::IsDeleted(h)) return;
@@ -48,6 +77,7 @@ void ExportOne(TossContext& ctx, std::uint16_t index) {
   std::string body = ctx.store.ReadBody(h, 0, h.BodyLength);
   std::string author = h.AuthorName, to = h.ToName, subject = h.Subject;
   for (std::string* s : {&body, &author, &to, &subject}) OutCharset(*s);
+  if ((h.FidoAttr & kAttrFileAttached) && !AttachMaySend(index, subject, attachDir)) return;
 
   NewMessage n;
   n.attribute = static_cast<std::uint16_t>(h.FidoAttr | kAttrPrivateKillLocal);
@@ -88,11 +118,12 @@ void ExportNetmailQueue(TossContext& ctx) {
   std::ifstream in(common::kNetmailQueueFile, std::ios::binary);
   const std::vector<char> raw{std::istreambuf_iterator<char>(in), {}};
   in.close();
+  const fs::path attachDir = common::ReadBoardOptions(".").attachDir;
   for (std::size_t at = 0; at + 2 <= raw.size(); at += 2) {
     const std::uint16_t index = static_cast<std::uint16_t>(
         static_cast<unsigned char>(raw[at]) | static_cast<unsigned char>(raw[at + 1]) << 8);
     if (index >= ctx.store.system.TextCount) continue;  // not a text (yet): nothing to send
-    ExportOne(ctx, index);
+    ExportOne(ctx, index, attachDir);
   }
   if (!fs::remove(common::kNetmailQueueFile, ec))
     TossLog("%%%%%% Error, could not remove file '%s'.\r\n", common::kNetmailQueueFile);

@@ -4,7 +4,9 @@
 // directory for the mailer, with its MSGID (and REPLY for a comment), and
 // the queue is removed once all are written. A run stopped part-way leaves
 // the queue, so the next scan writes those texts again rather than losing
-// any.
+// any. A file attach whose subject no longer names only files of the attach
+// directory (attached_files.h) is logged and not written: it stays in the
+// store, and the mailer never sees it.
 #pragma once
 
 #include "toss/toss_context.h"

@@ -8,9 +8,12 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <vector>
+#include <algorithm>
 
 #include "platform/file/byte_order.h"
-#include "toss/bundles.h"
+#include "toss/attached_files.h"
+#include "toss/flow_files.h"
 #include "toss/packet_header.h"
 #include "toss/packet_reader.h"
 #include "toss/stored_message.h"
@@ -70,21 +73,11 @@ std::string PackedNetmail(const StoredMessageHeader& h, const Route& r, const st
 }
 
 // Crash mail goes out at once, not with the next bundle: into the link's
-// crash packet "NNNNnnnn.cut" of the binkley-style outbound, started or
-// continued (its terminator moved behind the new message). False while the
-// mailer holds the link's busy flag, or when the packet there is not one.
-bool AppendToCrashPacket(TossContext& ctx, const common::FidoLink& link, const common::FidoAddress& own,
-                         std::string_view packed) {
-  const common::SystemRecord& sys = ctx.store.system;
-  const std::uint16_t homeZone = sys.AkaCount > 0 ? sys.Aka[0].zone : link.address.zone;
-  const std::string outbound = ctx.outboundDir.empty() ? std::string("./") : ctx.outboundDir;
-  const std::string base = FlowFileBase(outbound, homeZone, link.address);
-  std::error_code ec;
-  fs::create_directories(fs::path(base).parent_path(), ec);
-  const std::string busy = base + ".bsy";
-  std::FILE* flag = std::fopen(busy.c_str(), "wbx");
-  if (flag == nullptr) return false;
-  std::fclose(flag);
+// crash packet "NNNNnnnn.cut", started or continued (its terminator moved
+// behind the new message). The caller holds the link's busy flag. False
+// when the packet there is not one or cannot be written.
+bool AppendToCrashPacket(const LinkBusyFlag&, const std::string& base, const common::FidoLink& link,
+                         const common::FidoAddress& own, std::string_view packed) {
   const std::string path = base + ".cut";
   bool written = false;
   std::FILE* f = std::fopen(path.c_str(), "r+b");
@@ -106,9 +99,40 @@ bool AppendToCrashPacket(TossContext& ctx, const common::FidoLink& link, const c
               std::fwrite("\0\0", 1, 2, f) == 2;
   }
   if (f != nullptr) written = std::fclose(f) == 0 && written;
-  fs::remove(busy, ec);
   if (!written) TossLog("%%%%%% Could not add to '%s'.\r\n", path.c_str());
   return written;
+}
+
+// The files a file attach of ours sends, as the mailer finds them; nullopt,
+// logged, when a name is not a file of the board's attach directory (the
+// only files the board lets a caller send): the flow file sends whatever
+// it names.
+std::optional<std::vector<fs::path>> AttachedFiles(const TossContext& ctx, const fs::path& message,
+                                                   const std::string& subject) {
+  if (const auto refused = RefusedAttachName(subject, ctx.attachDir)) {
+    TossLog("%%%%%% File attach '%s' names '%s', not a file of the attach directory; not sent.\r\n",
+            message.string().c_str(), refused->c_str());
+    return std::nullopt;
+  }
+  std::vector<fs::path> files;
+  for (std::size_t at = 0; at < subject.size();) {
+    std::size_t end = subject.find(' ', at);
+    if (end == std::string::npos) end = subject.size();
+    if (end > at) files.push_back(fs::absolute(subject.substr(at, end - at)).lexically_normal());
+    at = end + 1;
+  }
+  return files;
+}
+
+// What the mailer does with an attached file once sent, from the message's
+// FLAGS line: "^" delete it (KFS), "#" truncate it (TFS), or keep it.
+char SentFilePrefix(const std::string& text) {
+  const std::size_t at = text.find("\x01" "FLAGS ");
+  if (at == std::string::npos) return '\0';
+  const std::string flags = text.substr(at, text.find('\r', at) - at);
+  if (flags.find("KFS") != std::string::npos) return '^';
+  if (flags.find("TFS") != std::string::npos) return '#';
+  return '\0';
 }
 
 int LinkIndexOf(const TossContext& ctx, const common::FidoAddress& a) {
@@ -119,7 +143,9 @@ int LinkIndexOf(const TossContext& ctx, const common::FidoAddress& a) {
 
 bool Eligible(const StoredMessageHeader& h) {
   if (h.from == kArcmailName) return false;
-  if (h.attribute & (kAttrSent | kAttrFileAttached | kAttrHold)) return false;
+  if (h.attribute & (kAttrSent | kAttrHold)) return false;
+  // Files go only from this system: a received message names no file here.
+  if (h.attribute & kAttrFileAttached) return (h.attribute & kAttrLocal) != 0;
   return (h.attribute & (kAttrLocal | kAttrTransit)) != 0;
 }
 
@@ -140,14 +166,30 @@ int PackNetmailDirectory(TossContext& ctx) {
     std::copy_n(reinterpret_cast<const std::byte*>(bytes.data()), raw.size(), raw.begin());
     StoredMessageHeader h = DecodeStoredHeader(raw);
     if (!Eligible(h)) continue;
+    const bool crash = (h.attribute & kAttrCrash) != 0;
+    const bool attach = (h.attribute & kAttrFileAttached) != 0;
+    // Without flow files a mailer that reads this directory sends them itself.
+    if ((crash || attach) && !common::WritesFlowFiles(ctx.outbound)) continue;
     const std::string text = bytes.substr(kStoredHeaderSize);
     const Route r = RouteOf(h, text, zone);
     const int link = LinkIndexOf(ctx, r.destination);
     if (link < 0) continue;  // not a link: left for a mailer that routes
+    const common::FidoLink& to = ctx.setup.links[static_cast<std::size_t>(link)];
+    const auto files = attach ? AttachedFiles(ctx, p, h.subject) : std::nullopt;
+    if (attach && !files) continue;
     const std::string message = PackedNetmail(h, r, text);
-    if (h.attribute & kAttrCrash) {
-      if (!AppendToCrashPacket(ctx, ctx.setup.links[static_cast<std::size_t>(link)], r.origin, message))
-        continue;  // stays for a later run
+    const std::string base = LinkFlowBase(ctx, to.address);
+    const std::optional<LinkBusyFlag> flag = crash || attach ? LinkBusyFlag::Take(base) : std::nullopt;
+    if ((crash || attach) && !flag) continue;  // the mailer has the link: a later run
+    // The files are listed first: listing is idempotent, so a message that
+    // then cannot be packed is tried again without sending a file twice.
+    const std::string flowFile = base + (crash ? ".clo" : ".flo");
+    bool listed = true;
+    for (const fs::path& f : files.value_or(std::vector<fs::path>{}))
+      listed = listed && ListInFlowFile(*flag, flowFile, SentFilePrefix(text), f);
+    if (!listed) continue;
+    if (crash) {
+      if (!AppendToCrashPacket(*flag, base, to, r.origin, message)) continue;  // stays for a later run
     } else {
       ctx.Packets().Send(static_cast<std::size_t>(link), r.origin, message);
       // The packet holds the only copy once the file goes.

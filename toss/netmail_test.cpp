@@ -388,6 +388,52 @@ TEST(NetmailTossTest, TheScanWritesTheQueuedNetmailAndRemovesTheQueue) {
   EXPECT_NE(store.Log().find("Netmail: 2"), std::string::npos) << store.Log();
 }
 
+// A queued file attach goes out only while every file it names is a regular
+// file of the attach directory; one whose names lead elsewhere by now is
+// logged and stays in the store unsent, and the queue still goes.
+TEST(NetmailTossTest, TheScanExportsAFileAttachOnlyWhileItsFilesAreInTheAttachDirectory) {
+  TestStore store("netmail_attach", {Link(2, 201, 200)});
+  fs::create_directories(store.dir / "files/attach");
+  testing::WriteText(store.dir / "files/attach/NEWS.ZIP", "PK");
+  testing::WriteText(store.dir / "secret.txt", "secret");
+  fs::create_symlink(store.dir / "secret.txt", store.dir / "files/attach/LINK.ZIP");
+  const std::string subjects[] = {"files/attach/NEWS.ZIP", "../x",
+                                  (store.dir / "secret.txt").string(), "files/attach/LINK.ZIP"};
+  testing::WriteText(store.dir / "brev.txt", "Filen kommer.\n");
+  for (std::size_t i = 0; i < std::size(subjects); ++i)
+    ASSERT_EQ(store.Run("import brev.txt 2 'Sven Svensson' 'Fil'"), 0) << store.Output();
+  auto headers = testing::ReadAll(store.dir / "dat/msghdr.dat");
+  std::string queue;
+  for (std::size_t i = 0; i < std::size(subjects); ++i) {
+    common::TextHeader h = store.Header(i);
+    h.TextFlags = static_cast<std::uint8_t>((h.TextFlags | common::kTextNetmail) & ~common::kTextImported);
+    h.FidoAddr = {2, 202, 7, 0};
+    h.FidoAttr = kAttrFileAttached;
+    h.ToName = "Anna Andersson";
+    h.Subject = subjects[i];
+    const auto b = common::EncodeTextHeader(h);
+    std::copy(b.begin(), b.end(), headers.begin() + static_cast<std::ptrdiff_t>(i * 231));
+    queue += U16(static_cast<unsigned>(i));
+  }
+  testing::WriteAll(store.dir / "dat/msghdr.dat", headers);
+  testing::WriteText(store.dir / "dat/netmail.dat", queue);
+  ASSERT_EQ(store.Run("scan"), 0) << store.Output();
+
+  EXPECT_FALSE(fs::exists(store.dir / "dat/netmail.dat"));
+  const auto written = StoredMessages(store);
+  ASSERT_EQ(written.size(), 1u) << store.Log();
+  const StoredFile& sent = written.begin()->second;
+  EXPECT_EQ(sent.header.subject, "files/attach/NEWS.ZIP");
+  EXPECT_EQ(sent.header.attribute & kAttrFileAttached, kAttrFileAttached);
+  for (std::size_t i = 1; i < std::size(subjects); ++i)
+    EXPECT_NE(store.Log().find("%%% File attach (" + std::to_string(i) + ") names '" + subjects[i] +
+                               "', not a file of the attach directory; not exported.\r\n"),
+              std::string::npos)
+        << store.Log();
+  EXPECT_NE(store.Log().find("Netmail: 1 "), std::string::npos) << store.Log();
+  EXPECT_EQ(store.HeaderCount(), std::size(subjects)) << "the refused texts stay in the store";
+}
+
 // Crash netmail for a link goes into its crash packet, which the next crash
 // message continues; a busy flag keeps it in the directory for a later run.
 TEST(NetmailTossTest, CrashNetmailGoesIntoTheLinksCrashPacket) {

@@ -54,7 +54,31 @@ int ReadFidoDat(TossContext& ctx) {
     }
   }
   if (error != 0) TossLog("%%%%%% Error %d reading %s.\r\n", error, kFidoFile);
+  if (error == 0) ReadBoardSettings(ctx);
   return error;
+}
+
+void ReadBoardSettings(TossContext& ctx) {
+  std::error_code ec;
+  if (!fs::exists(common::kBoardOptionsFile, ec)) return;
+  std::optional<std::string> text;
+  if (std::FILE* f = fs::is_regular_file(common::kBoardOptionsFile, ec) ? std::fopen(common::kBoardOptionsFile, "rb")
+                                                                      : nullptr) {
+    text.emplace();
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text->append(chunk, n);
+    if (std::ferror(f)) text.reset();
+    std::fclose(f);
+  }
+  common::BoardOptions options;
+  const std::optional<std::string> why = text ? common::DecodeBoardOptions(*text, options)
+                                              : std::string(common::kBoardOptionsFile) + " cannot be read";
+  if (why) {
+    TossLog("%%%%%% %s; the defaults are used.\r\n", why->c_str());
+    return;
+  }
+  ctx.outbound = options.tossOutbound;
+  ctx.attachDir = options.attachDir;
 }
 
 bool ParseAliasLine(std::string_view line, std::uint16_t topUser,

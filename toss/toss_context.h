@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/board_options.h"
 #include "common/fido_setup.h"
 #include "common/msgid_index.h"
 #include "toss/area_list.h"
@@ -52,6 +53,12 @@ struct TossContext {
   // link is left out of an export.
   common::FidoAddress packetOrigin;
   int packetLink = -1;
+
+  // From "dat/board.cfg": which outbound the pack passes write, and the only
+  // directory whose files a file attach may send (relative to the system
+  // directory, or absolute).
+  common::TossOutbound outbound = common::TossOutbound::kBoth;
+  std::string attachDir = common::kDefaultAttachDir;
 
   // Directories from the system record, converted to this system's form.
   std::string inboundDir, outboundDir, netmailDir, logDir, semaphoreDir;
