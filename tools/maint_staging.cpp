@@ -44,7 +44,9 @@ std::optional<std::string> PutInPlace(const fs::path& dir, const MaintStep& step
 }  // namespace
 
 std::optional<StagedFile> StagedFile::Create(const fs::path& path) {
-  std::optional<platform::File> f = platform::File::Create(path);
+  // Owner-only while it is written: it holds what the old file holds (the
+  // users' password hashes, say) before it has that file's permissions.
+  std::optional<platform::File> f = platform::File::CreateOwnerOnly(path);
   if (!f) return std::nullopt;
   StagedFile staged(path, std::move(*f));
   staged.buffer_.reserve(kBufferBytes);
@@ -70,15 +72,11 @@ void StagedFile::Flush() {
 
 bool StagedFile::Finish() {
   Flush();
-  // The new file gets the old one's permissions: the sysop may have kept
-  // one of them (the users' password hashes, say) from other eyes.
+  // The new file gets the old one's owner and permissions: the sysop may
+  // have kept one of them from other eyes, and a run as root must not leave
+  // the board's files to root.
   const fs::path replaced = path_.parent_path().parent_path() / path_.filename();
-  std::error_code ec;
-  const fs::file_status old = fs::status(replaced, ec);
-  if (!ec && fs::exists(old)) {
-    fs::permissions(path_, old.permissions(), fs::perm_options::replace, ec);
-    if (ec) failed_ = true;
-  }
+  if (platform::Exists(replaced) && !file_.TakeAccessOf(replaced)) failed_ = true;
   const bool synced = !failed_ && file_.Sync();
   return file_.Close() && synced;
 }
