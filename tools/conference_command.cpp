@@ -13,6 +13,7 @@
 #include "common/text_list.h"
 #include "platform/time/clock.h"
 #include "tools/conference_settings.h"
+#include "tools/setting_values.h"
 #include "tools/setup_image.h"
 #include "tools/whole_file.h"
 
@@ -70,7 +71,10 @@ int Add(const std::filesystem::path& dir, std::string_view name, std::span<const
   SetupImage image = *read.image;
   const std::optional<std::uint16_t> number = FreeNumber(image.heads);
   if (!number) return Refuse(err, "there is no free conference number; nothing was written");
-  if (auto why = ConferenceNameRefusal(image.heads, *number, name)) return Refuse(err, *why + "; nothing was written");
+  // Typed in UTF-8; the store holds the board's code page.
+  const std::optional<std::string> stored = StoreTextFromUtf8(name);
+  if (!stored) return Refuse(err, std::string(kNameCharsetRefusal) + "; nothing was written");
+  if (auto why = ConferenceNameRefusal(image.heads, *number, *stored)) return Refuse(err, *why + "; nothing was written");
 
   common::ConferenceRecord c;  // the defaults the board gives a new conference
   c.Created = platform::NowSeconds();
@@ -82,7 +86,7 @@ int Add(const std::filesystem::path& dir, std::string_view name, std::span<const
   c.MaxTexts = 100;
   c.DefaultRights = common::kRightsOpen;
   PutRecord(image.heads, *number, c);
-  image.heads.names.SetInMemory(*number, name);
+  image.heads.names.SetInMemory(*number, *stored);
   common::SystemRecord& system = image.system.record;
   ++system.ConfCount;
   if (*number > system.TopConf) system.TopConf = *number;
@@ -142,7 +146,7 @@ int Delete(const std::filesystem::path& dir, std::string_view numberText, std::s
     if (*field == n) *field = 0;
   system.SysFlags |= common::kSysRebuildAreas;
   if (auto failed = WriteSetupImage(lock, dir, *read.image, image)) return Refuse(err, *failed);
-  out += "kvixsetup: conference " + std::to_string(n) + " (" + name + ") deleted\n";
+  out += "kvixsetup: conference " + std::to_string(n) + " (" + StoreTextToUtf8(name) + ") deleted\n";
   return kDone;
 }
 

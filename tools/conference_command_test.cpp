@@ -71,6 +71,30 @@ TEST(ConferenceCommandTest, AddGivesTheLowestFreeNumberTheDefaultsAndTheKeys) {
   }
 }
 
+// Names are typed and shown in UTF-8 and stored in the board's code page,
+// so the board lists and finds them as its callers typed them.
+TEST(ConferenceCommandTest, NamesAreTypedAndShownInUtf8AndStoredInCp437) {
+  const fs::path dir = FreshStore("names");
+  auto r = Kvixsetup({"conf", "add", dir.string(), "Möte om båtar"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("(Möte om båtar) created"), std::string::npos) << r.out;
+  EXPECT_NE(ReadWhole(dir / "dat/names.dat").find("M\x94te om b\x86tar"), std::string::npos);
+  EXPECT_TRUE(Shows(dir, "conf.515.name = Möte om båtar"));
+  ASSERT_EQ(Kvixsetup({"set", dir.string(), "conf.515.name", "Året runt"}).code, 0);
+  EXPECT_NE(ReadWhole(dir / "dat/names.dat").find("\x8F" "ret runt"), std::string::npos);
+  EXPECT_TRUE(Shows(dir, "conf.515.name = Året runt"));
+
+  const std::string names = ReadWhole(dir / "dat/names.dat");
+  r = Kvixsetup({"conf", "add", dir.string(), "Pris i €"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("code page 437"), std::string::npos) << r.err;
+  r = Kvixsetup({"set", dir.string(), "conf.515.name", "Pris i €"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("code page 437"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadWhole(dir / "dat/names.dat"), names);
+  EXPECT_EQ(Kvixsetup({"check", dir.string()}).code, 0);
+}
+
 TEST(ConferenceCommandTest, DeleteKeepsTheNumberAndClearsTheSettingsThatNamedIt) {
   const fs::path dir = FreshStore("delete");
   ASSERT_EQ(Kvixsetup({"conf", "add", dir.string(), "Kaffe"}).code, 0);

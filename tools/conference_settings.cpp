@@ -170,7 +170,7 @@ std::string ShowConferenceSettings(const ConferenceHeads& heads, const common::S
     const Context ctx{heads, system, n};
     const ConferenceRecord c = RecordAt(heads, n);
     const std::string prefix = "conf." + std::to_string(n) + ".";
-    out += prefix + "name = " + heads.names.Name(static_cast<std::uint16_t>(n)) + "\n";
+    out += prefix + "name = " + StoreTextToUtf8(heads.names.Name(static_cast<std::uint16_t>(n))) + "\n";
     for (const ConfField& f : Fields(ctx)) out += prefix + std::string(f.name) + " = " + f.get(c) + "\n";
   }
   return out;
@@ -187,9 +187,11 @@ std::optional<std::string> SetConferenceSetting(ConferenceHeads& heads, const co
   if (f == nullptr && numbered->rest != "name") return UnknownKey(key);
   if (!InUse(heads, system, number)) return "conference " + std::to_string(number) + " does not exist";
   if (f == nullptr) {
-    if (heads.names.Name(static_cast<std::uint16_t>(number)) == value) return std::nullopt;
-    if (auto why = ConferenceNameRefusal(heads, number, value)) return "bad value for '" + std::string(key) + "': " + *why;
-    heads.names.SetInMemory(static_cast<std::uint16_t>(number), value);
+    const std::optional<std::string> name = StoreTextFromUtf8(value);
+    if (!name) return "bad value for '" + std::string(key) + "': " + kNameCharsetRefusal;
+    if (heads.names.Name(static_cast<std::uint16_t>(number)) == *name) return std::nullopt;
+    if (auto why = ConferenceNameRefusal(heads, number, *name)) return "bad value for '" + std::string(key) + "': " + *why;
+    heads.names.SetInMemory(static_cast<std::uint16_t>(number), *name);
     return std::nullopt;
   }
   ConferenceRecord c = RecordAt(heads, number);

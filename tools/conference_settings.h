@@ -34,6 +34,9 @@ std::string ShowConferenceSettings(const ConferenceHeads& heads, const common::S
 
 bool IsConferenceSettingKey(std::string_view key);
 
+// A name typed in UTF-8 with a character the board's code page lacks.
+inline constexpr char kNameCharsetRefusal[] = "a name may hold only characters of code page 437";
+
 // Why `name` cannot be the name of conference `number` (1-35 characters, not
 // starting with "(" or a blank, no control characters, no other number in use
 // of the same name, letters A-Z folded); nullopt when it can.

@@ -4,6 +4,9 @@
 #include "tools/setting_values.h"
 
 #include <charconv>
+#include <cstdint>
+
+#include "platform/console/cp437.h"
 
 namespace tools {
 
@@ -49,6 +52,25 @@ std::optional<NumberedKey> SplitNumberedKey(std::string_view key) {
   const auto n = ParseNumber(key.substr(0, dot), 0, 65535);
   if (!n || (key[0] == '0' && dot > 1)) return std::nullopt;  // "01" is not link 1
   return NumberedKey{*n, key.substr(dot + 1)};
+}
+
+std::string StoreTextToUtf8(std::string_view cp437) {
+  std::string out;
+  for (const char c : cp437) platform::AppendUtf8(platform::Cp437ToUnicode(static_cast<std::uint8_t>(c)), out);
+  return out;
+}
+
+std::optional<std::string> StoreTextFromUtf8(std::string_view utf8) {
+  for (const char c : utf8)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
+  std::string cp = platform::Cp437FromUtf8(utf8);
+  // The conversion writes "?" for what code page 437 lacks.
+  std::size_t asked = 0;
+  for (const char c : utf8) asked += c == '?';
+  std::size_t got = 0;
+  for (const char c : cp) got += c == '?';
+  if (got != asked) return std::nullopt;
+  return cp;
 }
 
 }  // namespace tools

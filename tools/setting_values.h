@@ -27,6 +27,12 @@ bool IsOneAsciiWord(std::string_view text);
 // Printable ASCII, blanks allowed: names and command templates.
 bool IsAsciiText(std::string_view text);
 
+// The store's texts are CP437; the setup program prints and reads them as
+// UTF-8. From UTF-8: nullopt when a character has no CP437 form or is a
+// control character.
+std::string StoreTextToUtf8(std::string_view cp437);
+std::optional<std::string> StoreTextFromUtf8(std::string_view utf8);
+
 // Echo tags: one word of printable ASCII, 1 to 64 characters (the area
 // list holds 64 and a NUL). The refusal, or nullopt.
 inline constexpr std::size_t kMaxEchoTag = 64;

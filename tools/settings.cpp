@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/console/cp437.h"
+#include "tools/setting_values.h"
 
 namespace tools {
 namespace {
@@ -33,25 +33,6 @@ std::optional<unsigned long> ParseNumber(std::string_view v, unsigned long min, 
 
 std::string RangeText(unsigned long min, unsigned long max) {
   return "a number from " + std::to_string(min) + " to " + std::to_string(max) + " is required";
-}
-
-std::string ToUtf8(std::string_view cp437) {
-  std::string out;
-  for (const char c : cp437) platform::AppendUtf8(platform::Cp437ToUnicode(static_cast<std::uint8_t>(c)), out);
-  return out;
-}
-
-// UTF-8 to code page 437; nullopt when a character has no CP437 form or is a control.
-std::optional<std::string> FromUtf8(std::string_view utf8) {
-  for (const char c : utf8)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
-  std::string cp = platform::Cp437FromUtf8(utf8);
-  std::size_t asked = 0;
-  for (const char c : utf8) asked += c == '?';
-  std::size_t got = 0;
-  for (const char c : cp) got += c == '?';
-  if (got != asked) return std::nullopt;
-  return cp;
 }
 
 Setting Counter(std::string key, std::function<unsigned long(const SystemRecord&)> value) {
@@ -92,9 +73,9 @@ Setting ConfOf(std::string key, std::function<std::uint16_t&(SystemRecord&)> at)
 
 Setting Text(std::string key, std::function<std::string&(SystemRecord&)> at, std::size_t width,
              bool directory = false) {
-  return {std::move(key), [at](const SystemRecord& r) { return ToUtf8(at(const_cast<SystemRecord&>(r))); },
+  return {std::move(key), [at](const SystemRecord& r) { return StoreTextToUtf8(at(const_cast<SystemRecord&>(r))); },
           [at, width, directory](SystemRecord& r, std::string_view v) -> std::optional<std::string> {
-            std::optional<std::string> cp = FromUtf8(v);
+            std::optional<std::string> cp = StoreTextFromUtf8(v);
             if (!cp) return std::string("characters outside code page 437 or control characters");
             // The programs join file names straight onto directory settings.
             if (directory && !cp->empty() && cp->back() != '\\' && cp->back() != '/') cp->push_back('\\');
