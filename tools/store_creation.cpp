@@ -43,8 +43,9 @@ constexpr std::uint16_t kFirstOpenConf = 513;
 constexpr std::array<std::string_view, 2> kOpenConfs{"Allmänt"_cp437, "Nyheter"};
 constexpr std::array<std::string_view, 6> kStoreDirs{"inbound", "outbound", "netmail",
                                                      "log",     "nodelist", "semaphore"};
-// "files": where callers' copies of texts go and files they read into a text.
-constexpr std::array<std::string_view, 3> kProgramDirs{"spool", "TXT", "files"};
+// "files": where callers' copies of texts go and files they read into a text;
+// "files/attach": the only files a file attach may send.
+constexpr std::array<std::string_view, 4> kProgramDirs{"spool", "TXT", "files", "files/attach"};
 // A restricted editor from Debian: no shell escape, no file browser, only
 // the file named on its command line ("MSGTMP" in the caller's own
 // private directory).
