@@ -17,11 +17,14 @@
 #include "common/system_file.h"
 #include "common/text_header.h"
 #include "common/text_list.h"
+#include "platform/console/cp437_literal.h"
 #include "platform/file/file_system.h"
 
 namespace common {
 
 namespace {
+
+using namespace platform::cp437_literals;
 
 constexpr int kTossGitExit = 1;
 // The repair hands the spool to the stream in pieces of this many bytes, so
@@ -147,7 +150,7 @@ void TossLinkSpool::SpoolLink(std::uint16_t index, std::uint16_t conference) {
 
 void TossLinkSpool::LinkSpool(const SystemRecord& system, std::uint32_t& nextTextOfGit) {
   if (!spool_) return;
-  print_("\xFE Linking ");
+  print_("■ Linking "_cp437);
   if (system.NextText == nextTextOfGit) print_("%%% Linking not necessary.\r\n");
 
   {

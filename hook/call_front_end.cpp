@@ -17,6 +17,7 @@
 #include "hook/modem_text.h"
 #include "hook/output_table.h"
 #include "platform/console/bios_keys.h"
+#include "platform/console/cp437_literal.h"
 #include "platform/file/file_system.h"
 #include "platform/line/line.h"
 #include "platform/time/delay.h"
@@ -24,6 +25,8 @@
 
 namespace hook {
 namespace {
+
+using namespace platform::cp437_literals;
 
 using platform::Deadline;
 using platform::FossilPort;
@@ -92,7 +95,7 @@ class FrontEnd {
         console_.Print("% No Boink\r\n");
         return kExitFailure;
       }
-      console_.Print("\xFE Boink\r\n");
+      console_.Print("■ Boink\r\n"_cp437);
       SendCommand(settings_.AnswerStr);
     } else if (const Outcome end = InitialiseModem()) {
       return end;
@@ -162,13 +165,13 @@ class FrontEnd {
     port_->PurgeOutput();
     port_->PurgeInput();
     for (int attempt = 1; attempt <= kInitAttempts; ++attempt) {
-      console_.Print("\xFE Initializing modem\r\n");
+      console_.Print("■ Initializing modem\r\n"_cp437);
       if (attempt >= 3) DropDtr();
       modemOk_ = false;
       SendCommand(settings_.ModemInit);
       if (const Outcome end = AwaitReplies(Deadline::After(Timings().attemptMs))) return end;
       if (modemOk_) {
-        console_.Print("\xFE Waiting for a call\r\n");
+        console_.Print("■ Waiting for a call\r\n"_cp437);
         reinit_ = AfterSeconds(settings_.Timeout);
         return std::nullopt;
       }
@@ -243,7 +246,7 @@ class FrontEnd {
       console_.Print("% Error opening " + settings_.Banner + "\r\n");
       return;
     }
-    console_.Print("\xFE Sending " + settings_.Banner + "\r\n");
+    console_.Print("■ Sending "_cp437 + settings_.Banner + "\r\n");
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     bytes.resize(std::min(bytes.size(), bytes.find(static_cast<char>(kCtrlZ))));
     for (char& c : bytes) c = static_cast<char>(table_[static_cast<std::uint8_t>(c)]);

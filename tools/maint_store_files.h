@@ -41,13 +41,6 @@ struct MaintStoreFiles {
   std::uint64_t bodyBytes = 0;
 };
 
-// The store files of the maintenance run by their names in "dat/", in the
-// order they are put into place.
-inline constexpr const char* kMaintFileNames[] = {
-    "msghdr.dat", "msgtxt.dat", "spillrcv.dat", "spillrpl.dat", "confhead.dat", "confmsg.dat",
-    "ubitm.dat",  "users.dat",  "marked.dat",   "netmail.dat",  "mid.dat",      "names.dat",
-    "system.dat"};
-
 // Reads the store in dir; the reason when a file is missing or unreadable.
 std::variant<MaintStoreFiles, std::string> ReadMaintStoreFiles(const std::filesystem::path& dir);
 

@@ -12,7 +12,7 @@ namespace kvix::board {
 [[noreturn]] void Quit(int exitCode);
 
 // A session the board ends on its own (a clock ran out) is logged as ended
-// like one the caller ended; the session room installs that note here, since
+// like one the caller ended; the start-up installs the session's note here, since
 // the rooms that keep the clocks sit below it. Nothing is noted until then.
 using SessionEndNote = void (*)();
 void InstallSessionEndNote(SessionEndNote note);
