@@ -16,6 +16,7 @@
 #include "kvix/board/session_tables.h"
 #include "kvix/parser/word_match.h"
 #include "kvix/reading/conference_navigation.h"
+#include "kvix/reading/text_access.h"
 #include "kvix/reading/text_list_line.h"
 #include "kvix/terminal/process_output.h"
 #include "kvix/text/count_text.h"
@@ -102,6 +103,10 @@ bool SelectIn(std::uint16_t c, const Selection& s, std::uint32_t& taken) {
     if (!IsUnread(index) || index >= b.system.record.TextCount || b.system.git.GitNumber(index).deleted) continue;
     common::TextHeader h;
     if (!board::BoardTexts().mGetHeader(index, h, common::kTextHeader) || !Wanted(h, s)) continue;
+    // A member without the read right (an obligatory conference, a text
+    // also sent to a closed one) would see the author and subject of a text
+    // the display then refuses.
+    if (!MayReadText(index)) continue;
     if (QueueFull()) return false;
     if (taken == 0) terminal::OutStr("\n\n");
     board::Reading().selected.Add(index);

@@ -161,6 +161,31 @@ TEST_F(SelectionTest, SelectTakesTheUnreadRepliesToTheUserAndASecondSelectCancel
   EXPECT_TRUE(Shows(Run(SelectCommand, 0, ">nobody"), "Inga texter valda."));
 }
 
+// A member who may not read a conference (an obligatory one is joined
+// whatever its rights) is never shown what its texts are about.
+TEST_F(SelectionTest, SelectPassesOverTextsTheUserMayNotRead) {
+  constexpr std::uint16_t kHemligt = 515;
+  MakeConference(kHemligt, "Hemligt", common::kRightsClosed, 1);
+  NewText open;
+  open.author = kOther;
+  open.receivers = {kAllmant};
+  open.subject = "Synligt";
+  const std::uint16_t seenText = WriteText(open);
+  NewText closed = open;
+  closed.receivers = {kHemligt};
+  closed.subject = "Hemlig plan";
+  WriteText(closed);
+  LogInAs(kUser, 5, {kAllmant, kHemligt});
+
+  const std::string seen = Run(SelectCommand, 0, "* <ola");
+  EXPECT_TRUE(Shows(seen, "Synligt")) << seen;
+  EXPECT_FALSE(Shows(seen, "Hemlig plan")) << seen;
+  EXPECT_TRUE(Shows(seen, "Valde en text.")) << seen;
+  const auto waiting = board::Reading().selected.Waiting();
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(waiting.front(), seenText);
+}
+
 TEST_F(SelectionTest, SelectStopsAtAFullQueue) {
   for (int i = 0; i < 130; ++i) {
     NewText t;
