@@ -25,7 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Deadline;
 
-constexpr std::uint64_t kWaitMs = 5000;
+// Long enough for an ssh handshake on a machine busy with other tests.
+constexpr std::uint64_t kWaitMs = 20000;
 
 std::string ReadWhole(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -173,7 +174,12 @@ TEST_F(SshPortTest, TheProgramHangingUpEndsTheClient) {
   platform::Line line(dir_);
   Answer(line);
   line.SetDTR(false);
-  EXPECT_TRUE(ScreenHas("caller", "Pane is dead")) << Screen("caller");
+  // The client says the board closed the connection; its pane then dies,
+  // and tmux, its last pane gone, may end before it shows that.
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::string screen = Screen("caller");
+    return screen.find("closed by remote host") != std::string::npos || screen.find("Pane is dead") != std::string::npos;
+  })) << Screen("caller");
   EXPECT_NE(Log().find("(DTR dropped)"), std::string::npos) << Log();
 }
 
@@ -216,10 +222,15 @@ TEST_F(SshPortTest, AnythingButATerminalIsRefusedAndNothingRings) {
   }
   // A local forwarding asked for by a client without a terminal: the
   // forwarded connection is closed unserved.
-  StartCaller("forward", {"-N", "-L", "127.0.0.1:" + std::to_string(port_ + 1) + ":127.0.0.1:" +
+  // Its own free port: the one after ours may be another test's.
+  auto probe = platform::ListenTcp("127.0.0.1", 0, nullptr);
+  ASSERT_TRUE(probe);
+  const std::uint16_t forwarded = platform::LocalPort(probe->Get());
+  probe.reset();
+  StartCaller("forward", {"-N", "-L", "127.0.0.1:" + std::to_string(forwarded) + ":127.0.0.1:" +
                                            std::to_string(port_), "bbs@127.0.0.1"});
   std::optional<platform::Descriptor> tunnel;
-  ASSERT_TRUE(WaitUntil([&] { return (tunnel = platform::ConnectTcp("127.0.0.1", port_ + 1)).has_value(); }));
+  ASSERT_TRUE(WaitUntil([&] { return (tunnel = platform::ConnectTcp("127.0.0.1", forwarded)).has_value(); }));
   std::array<std::byte, 64> buffer{};
   EXPECT_TRUE(WaitUntil([&] { return platform::ReadSome(tunnel->Get(), buffer).closed; }));
   EXPECT_FALSE(fs::exists(dir_ / "ran"));
