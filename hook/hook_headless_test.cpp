@@ -32,7 +32,9 @@ TEST(HookHeadlessTest, EveryFatalReasonReachesStandardOutput) {
     fs::create_directories(dir);
     if (c.config != nullptr) std::ofstream(dir / "HOOK.CFG") << c.config;
     const fs::path out = dir / "out.txt";
-    const std::string run = "cd '" + dir.string() + "' && { '" + std::string(BBS_BINARY_DIR) +
+    // setsid: no controlling terminal either, also when the tests are run
+    // from one, as under a service manager.
+    const std::string run = "cd '" + dir.string() + "' && { setsid -w '" + std::string(BBS_BINARY_DIR) +
                             "/bin/hook' 1zcJ </dev/null; echo $? >code; } | cat >'" + out.string() + "'";
     ASSERT_EQ(platform::RunProgram({"/bin/sh", {"-c", run}}), 0);
     std::ifstream in(out, std::ios::binary);
