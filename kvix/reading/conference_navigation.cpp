@@ -73,6 +73,12 @@ std::uint8_t CurrentRights(std::uint16_t c) {
   return board::BoardConferences().GetRights(UserNumber(), TheUser().record.Level, c, false);
 }
 
+std::uint8_t RightsOf(std::uint16_t c) {
+  board::SessionTables& t = board::Tables();
+  if (t.rights[c] == board::kRightsUnknown) t.rights[c] = CurrentRights(c);
+  return t.rights[c];
+}
+
 }  // namespace
 
 const char* ConfTypeName(std::uint8_t type) {
@@ -194,7 +200,10 @@ std::uint16_t NextUnreadConf() {
         restarted = true;
         break;
       }
-      if (t.counts.IsKnown(c) && t.Unread(c) > 0) return c;
+      // A member without the read right (an obligatory conference is
+      // joined whatever its rights) would be sent there and turned back on
+      // every RETURN, never reaching the time.
+      if (t.counts.IsKnown(c) && t.Unread(c) > 0 && (RightsOf(c) & common::kRightRead)) return c;
     }
   }
   return 0;

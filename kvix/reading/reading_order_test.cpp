@@ -218,5 +218,20 @@ TEST_F(ReadingOrderTest, ATextTheDisplayRefusesIsPassedOnceAndReadingGoesOn) {
   EXPECT_FALSE(TextIsRead(damaged)) << "a text never shown stays unread";
 }
 
+// A member of a conference he may not read (obligatory ones are joined
+// whatever their rights) is not sent there by RETURN: it tells the time.
+TEST_F(ReadingOrderTest, ReturnPassesOverAConferenceTheUserMayNotRead) {
+  Join(kClosed);
+  common::TextHeader h;
+  h.Author = 1;
+  h.Subject = "Hemligt";
+  std::vector<std::uint16_t> receivers{kClosed};
+  ASSERT_NE(board::Board().texts.AddText(h, receivers, [](common::BodyAppender& out) { return out.Append("x\r"); }),
+            0u);
+  GoToConf(kOpen, true);
+  EXPECT_EQ(NextUnreadConf(), 0u);
+  EXPECT_EQ(DefaultCommand(), DefaultRowIndex(DefaultRow::kTime));
+}
+
 }  // namespace
 }  // namespace kvix::reading
