@@ -9,7 +9,12 @@ packets of 1000 messages from one link, then measures:
     followed by sync, in alternating rounds of one run; the medians and
     their ratio are reported,
   * toss SCAN of N new local texts (export),
-  * crashmail tossing the same packets into JAM areas, when installed.
+  * crashmail tossing the same packets into JAM areas, when installed,
+  * the pack pass that puts the exported packets into a ZIP bundle for the
+    link, against `zip -j -q` of the same packets (the archiver record's
+    own command) in alternating rounds; the pack pass is a SCAN with nothing
+    new to export whose outbound holds the packets, less the same SCAN with
+    an empty outbound, so the tosser's start and area scan are left out.
 Peak RSS is taken from /usr/bin/time when present. The processor time
 (user + system) of each child comes from the kernel's accounting of
 reaped children, in microseconds; on a busy machine it shows the cost
@@ -67,10 +72,27 @@ def make_store(d, capacity):
     open(os.path.join(d, "dat/confmsg.dat"), "wb").write(lists)
     open(os.path.join(d, "dat/msghdr.dat"), "wb").close()
     open(os.path.join(d, "dat/msgtxt.dat"), "wb").close()
+    write_fido(d, [])
+
+
+ZIP = ("ZIP", "504b0304", "zip -j -q %a %f", "unzip -j -n -qq %a")
+
+
+def write_fido(d, archivers):
+    """One link, 2:201/200, packing with the first archiver; none listed
+    leaves its packets unpacked in the outbound."""
     link = bytearray(90)
     struct.pack_into("<4H", link, 0, 2, 201, 200, 0)
+    records = b""
+    for name, signature, pack, unpack in archivers:
+        a = bytearray(201)
+        put_str(a, 4, 14, name)
+        put_str(a, 18, 21, signature)
+        put_str(a, 39, 81, pack)
+        put_str(a, 120, 81, unpack)
+        records += a
     open(os.path.join(d, "dat/fido.dat"), "wb").write(
-        b"FDAT1\0" + struct.pack("<H", 1) + link + struct.pack("<H", 0) + bytes(7))
+        b"FDAT1\0" + struct.pack("<H", 1) + link + struct.pack("<H", len(archivers)) + records + bytes(7))
 
 
 def packet_header():
@@ -152,6 +174,68 @@ def crashmail_time(d, src):
 
 
 ROUNDS = 3
+PACK_ROUNDS = 5  # a pack pass is short, so more rounds steady its median
+
+
+def bundle_times(toss, top, d, env):
+    """Times zip alone and the tosser's pack pass on the packets the export
+    left in the outbound. Returns None when there is nothing to pack or zip
+    is missing."""
+    out = os.path.join(d, "out")
+    names = sorted(f for f in os.listdir(out) if f.upper().endswith(".PKT"))
+    if not names or not shutil.which("zip"):
+        return None
+    keep = os.path.join(top, "exported")
+    os.makedirs(keep)
+    for f in names:
+        shutil.move(os.path.join(out, f), os.path.join(keep, f))
+    size = sum(os.path.getsize(os.path.join(keep, f)) for f in names)
+    write_fido(d, [ZIP])
+    log = os.path.join(d, "TOSS.LOG")
+
+    def clean_outbound():
+        # Every round makes a new bundle: one of today's, found again through
+        # its attach message or flow file, would be extended instead.
+        for f in os.listdir(out):
+            os.remove(os.path.join(out, f))
+        for f in os.listdir(d):
+            if f.upper().endswith(".MSG"):
+                os.remove(os.path.join(d, f))
+
+    zips, zipCpus, packs, packCpus, idles, idleCpus = [], [], [], [], [], []
+    calls, zipSize, bundleSize, left = 0, 0, 0, 0
+    for r in range(PACK_ROUNDS):
+        z = os.path.join(top, "zip%d" % r)
+        os.makedirs(z)
+        for f in names:
+            shutil.copy(os.path.join(keep, f), os.path.join(z, f))
+        t, _, c = timed(["zip", "-j", "-q", os.path.join(z, "bundle.zip")] + [os.path.join(z, f) for f in names], z)
+        zips.append(t)
+        zipCpus.append(c)
+        zipSize = os.path.getsize(os.path.join(z, "bundle.zip"))
+        shutil.rmtree(z)
+        clean_outbound()
+        t, _, c = timed([toss, "SCAN"], d, env)
+        idles.append(t)
+        idleCpus.append(c)
+        for f in names:
+            shutil.copy(os.path.join(keep, f), os.path.join(out, f))
+        logged = os.path.getsize(log)
+        t, _, c = timed([toss, "SCAN"], d, env)
+        packs.append(t)
+        packCpus.append(c)
+        with open(log, "rb") as f:
+            f.seek(logged)
+            calls = f.read().count(b"(Packing with ZIP)")
+        bundles = [f for f in os.listdir(out) if f[-4] == "." and f[-3:-1].upper() in ("MO", "TU", "WE", "TH", "FR", "SA", "SU")]
+        bundleSize = sum(os.path.getsize(os.path.join(out, f)) for f in bundles)
+        left = sum(1 for f in os.listdir(out) if f.upper().endswith(".PKT"))
+    clean_outbound()
+    bundling = median([p - i for p, i in zip(packs, idles)])
+    bundlingCpu = median([p - i for p, i in zip(packCpus, idleCpus)])
+    return dict(packets=len(names), size=size, zip=median(zips), zipCpu=median(zipCpus), zipSize=zipSize,
+                pack=median(packs), idle=median(idles), bundling=bundling, bundlingCpu=bundlingCpu,
+                calls=calls, bundleSize=bundleSize, left=left)
 
 
 def median(values):
@@ -191,6 +275,7 @@ def run(toss, n):
         exp, exp_rss, _ = timed([toss, "SCAN"], d, env)
         exported = sum(os.path.getsize(os.path.join(d, "out", f)) for f in os.listdir(os.path.join(d, "out")))
         cm = crashmail_time(d, src)
+        bz = bundle_times(toss, top, d, env)
         print("%6d messages, %.1f MB of packets, medians of %d alternating rounds" % (n, size / 1e6, ROUNDS))
         print("  cp -r of the packets   %7.3f s" % cp)
         print("  toss TOSS (import)     %7.3f s  %8.0f msgs/s  peak RSS %s kB  stored %d  = %.1f x cp" %
@@ -202,6 +287,21 @@ def run(toss, n):
               (exp, count / exp, exp_rss, exported / 1e6))
         if cm:
             print("  crashmail TOSS (JAM)   %7.2f s  %8.0f msgs/s  peak RSS %s kB" % (cm[0], n / cm[0], cm[1]))
+        if bz:
+            print("  bundling with zip, medians of %d alternating rounds, %d packet(s), %.1f MB" %
+                  (PACK_ROUNDS, bz["packets"], bz["size"] / 1e6))
+            print("  zip -j -q alone        %7.3f s  one call for all packets  %.2f MB bundle" %
+                  (bz["zip"], bz["zipSize"] / 1e6))
+            print("  toss SCAN packing      %7.3f s  less %.3f s with an empty outbound  %.2f MB bundle" %
+                  (bz["pack"], bz["idle"], bz["bundleSize"] / 1e6))
+            print("  toss bundling          %7.3f s  = %.2f x zip (at most 1.10)  %d zip call(s) for %d packet(s), "
+                  "one per packet%s%s" %
+                  (bz["bundling"], bz["bundling"] / bz["zip"], bz["calls"], bz["packets"],
+                   " where zip alone takes all in one" if bz["calls"] > 1 else "",
+                   "" if bz["left"] == 0 else "  %d packet(s) left unpacked" % bz["left"]))
+            if bz["zipCpu"] > 0:
+                print("  processor time         zip %.3f s  toss bundling %.3f s  = %.2f x zip" %
+                      (bz["zipCpu"], bz["bundlingCpu"], bz["bundlingCpu"] / bz["zipCpu"]))
     finally:
         shutil.rmtree(top, ignore_errors=True)
 
