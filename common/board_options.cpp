@@ -13,6 +13,7 @@ constexpr std::string_view kAttachDirKey = "netmail.attachdir";
 constexpr std::string_view kSaveDirKey = "dir.save";
 constexpr std::string_view kPickDirKey = "dir.pick";
 constexpr std::string_view kTossOutboundKey = "toss.outbound";
+constexpr std::string_view kPrinterCommandKey = "printer.command";
 
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -71,6 +72,10 @@ std::optional<std::string> DecodeBoardOptions(std::string_view text, BoardOption
       *dir = std::string(value);
       continue;
     }
+    if (key == kPrinterCommandKey) {
+      read.printerCommand = std::string(value);
+      continue;
+    }
     if (key == kTossOutboundKey) {
       const std::optional<TossOutbound> outbound = TossOutboundNamed(value);
       if (!outbound) return where + ": " + std::string(key) + " is both, attach or flow";
@@ -90,7 +95,8 @@ std::string EncodeBoardOptions(const BoardOptions& options) {
   return std::string(kLoginCharsetKey) + " = " + std::string(LoginCharsetName(options.loginCharset)) + "\n" +
          std::string(kAttachDirKey) + " = " + options.attachDir + "\n" + std::string(kSaveDirKey) + " = " +
          options.saveDir + "\n" + std::string(kPickDirKey) + " = " + options.pickDir + "\n" +
-         std::string(kTossOutboundKey) + " = " + std::string(TossOutboundName(options.tossOutbound)) + "\n";
+         std::string(kTossOutboundKey) + " = " + std::string(TossOutboundName(options.tossOutbound)) + "\n" +
+         std::string(kPrinterCommandKey) + " = " + options.printerCommand + "\n";
 }
 
 std::string* DirectoryOption(BoardOptions& options, std::string_view key) {

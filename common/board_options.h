@@ -12,6 +12,9 @@
 //     over with: "ARCmail" file-attach messages in the netmail directory
 //     (mailers that read those), flow files of a binkley-style outbound
 //     (binkd and other current mailers), or both (the default)
+//   printer.command = PROGRAM ARGS...   what "Utskrift" hands a text's copy
+//     to on its standard input (run without a shell, the words split at
+//     blanks); empty (the default): no printer is set up
 // Invariants:
 //  1. A missing file, and a key it does not name, give the default.
 //  2. Decoding refuses an unknown key or value with a reason; Encode writes
@@ -40,6 +43,7 @@ struct BoardOptions {
   std::string saveDir = kDefaultFileDir;
   std::string pickDir = kDefaultFileDir;
   TossOutbound tossOutbound = TossOutbound::kBoth;
+  std::string printerCommand;  // empty: no printer
   bool operator==(const BoardOptions&) const = default;
 };
 

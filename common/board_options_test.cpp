@@ -66,6 +66,18 @@ TEST(BoardOptionsTest, SaveAndPickDirectoriesDefaultToFilesAndAreKeptApart) {
             "dat/board.cfg line 2: dir.pick needs a directory");
 }
 
+TEST(BoardOptionsTest, ThePrinterIsNoneUnlessACommandIsNamed) {
+  BoardOptions options;
+  EXPECT_EQ(options.printerCommand, "");
+  ASSERT_FALSE(DecodeBoardOptions("printer.command = lp -d kontoret\n", options));
+  EXPECT_EQ(options.printerCommand, "lp -d kontoret");
+  BoardOptions again;
+  ASSERT_FALSE(DecodeBoardOptions(EncodeBoardOptions(options), again));
+  EXPECT_EQ(again, options);
+  ASSERT_FALSE(DecodeBoardOptions("printer.command =\n", options));
+  EXPECT_EQ(options.printerCommand, "");
+}
+
 TEST(BoardOptionsTest, TossOutboundIsBothUnlessNamed) {
   struct Case {
     const char* text;

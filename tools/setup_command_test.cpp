@@ -207,6 +207,23 @@ TEST_F(SettingsTest, ARunningProgramOrMaintenanceRefusesTheWrite) {
   EXPECT_EQ(Kvixsetup({"show", dir_.string()}).code, 0);
 }
 
+// The print command is a board option: set, shown, cleared, and refused
+// when it holds what no command line should.
+TEST_F(SettingsTest, ThePrintCommandIsSetShownAndCleared) {
+  const auto shows = [&](const std::string& line) {
+    return Kvixsetup({"show", dir_.string()}).out.find(line + "\n") != std::string::npos;
+  };
+  EXPECT_TRUE(shows("printer.command = "));
+  ASSERT_EQ(Kvixsetup({"set", dir_.string(), "printer.command", "lp -d kontoret"}).code, 0);
+  EXPECT_TRUE(shows("printer.command = lp -d kontoret"));
+  const SetupRun bad = Kvixsetup({"set", dir_.string(), "printer.command", "lp\n-d x"});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.err.find("printer.command"), std::string::npos) << bad.err;
+  EXPECT_TRUE(shows("printer.command = lp -d kontoret"));
+  ASSERT_EQ(Kvixsetup({"set", dir_.string(), "printer.command", ""}).code, 0);
+  EXPECT_TRUE(shows("printer.command = "));
+}
+
 // A store file the sysop kept from other eyes stays so after every command
 // that replaces it, and one he opened to his group stays open to it.
 TEST_F(SettingsTest, ReplacedStoreFilesKeepTheirPermissions) {

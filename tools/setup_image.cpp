@@ -161,6 +161,13 @@ std::optional<std::string> SetSetupKey(SetupImage& image, std::string_view key, 
     image.options.tossOutbound = *outbound;
     return std::nullopt;
   }
+  if (key == "printer.command") {
+    for (const char c : value)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+        return std::string("printer.command is a program and its words in printable ASCII, or empty for none");
+    image.options.printerCommand = std::string(value);
+    return std::nullopt;
+  }
   if (std::string* dir = common::DirectoryOption(image.options, key)) {
     if (value.empty()) return std::string(key) + " needs a directory";
     *dir = std::string(value);

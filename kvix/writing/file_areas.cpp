@@ -14,7 +14,7 @@ FileAreas& SessionFileAreas() {
   // gives the defaults, as every other reader of the options does.
   static FileAreas areas = [] {
     const common::BoardOptions options = common::ReadBoardOptions(".");
-    return FileAreas{options.saveDir, options.pickDir};
+    return FileAreas{options.saveDir, options.pickDir, options.printerCommand};
   }();
   return areas;
 }

@@ -18,6 +18,7 @@ namespace kvix::writing {
 struct FileAreas {
   std::filesystem::path save = "files";  // "Spara (text till fil)"
   std::filesystem::path pick = "files";  // "!Plocka (fil)" and "!Dir"
+  std::string printer;                   // "Utskrift": the print command; empty: none
 };
 
 // The process's areas; relative paths are taken in the system directory.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "common/user_record.h"
@@ -19,6 +20,7 @@
 #include "kvix/writing/file_areas.h"
 #include "platform/console/cp437_literal.h"
 #include "platform/file/confined_files.h"
+#include "platform/process/run_program.h"
 
 namespace kvix::writing {
 namespace {
@@ -158,6 +160,33 @@ void SaveToFile(std::uint16_t index, std::string name) {
   }
 }
 
+// The copy goes to the print command the system operator set, never to a
+// device a caller names; its words are split at blanks and no shell sees them.
+void PrintText(std::uint16_t index) {
+  const std::string& command = SessionFileAreas().printer;
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < command.size();) {
+    const std::size_t end = std::min(command.find(' ', at), command.size());
+    if (end > at) words.push_back(command.substr(at, end - at));
+    at = end + 1;
+  }
+  if (words.empty()) {
+    term::OutErrPrintf("%s", "Det finns ingen skrivare installerad.\n"_cp437);
+    return;
+  }
+  const std::optional<std::string> copy = TextCopy(index);
+  if (!copy) return;
+  term::OutStr("Sparar...");
+  const platform::Command print{words.front(), {words.begin() + 1, words.end()}};
+  // The byte after the text ends the page on the printers this was made for.
+  if (platform::RunProgramOnInput(print, *copy + '\x0B') != 0) {
+    term::OutErrPrintf("%s", "\rKunde inte öppna filen.\n"_cp437);
+    return;
+  }
+  term::OutPrintf("\rText %ld sparad till fil %s\n", static_cast<long>(board::Board().texts.l2Global(index)),
+                  words.front().c_str());
+}
+
 }  // namespace
 
 std::string ReflowForCopy(std::string_view body) { return Reflow().Run(body); }
@@ -192,8 +221,7 @@ void SaveTextCommand(std::uint16_t printer) {
   int index = -1;
   if (printer == kCopyToPrinter) {
     if (!parser::getArg("L", {&index}) || index < 0) return;
-    // No printer is set up in this system, and a caller never names a device.
-    term::OutErrPrintf("%s", "Det finns ingen skrivare installerad.\n"_cp437);
+    PrintText(static_cast<std::uint16_t>(index));
     return;
   }
   std::string name;

@@ -18,6 +18,8 @@
 #include "kvix/parser/key_wait.h"
 #include "kvix/parser/scripted_caller.h"
 #include "kvix/reading/session_store_test_support.h"
+#include "kvix/writing/file_areas.h"
+#include "platform/console/cp437.h"
 #include "platform/console/cp437_literal.h"
 
 namespace kvix::writing {
@@ -82,6 +84,38 @@ TEST_F(TextCopyTest, WithoutATextNumberTheCurrentTextIsTaken) {
   EXPECT_TRUE(ReadWholeFile(dir_ / "files/kopia.txt").starts_with("Text 1"));
   ClearSeen();
   board::Program().argBuffer.clear();
+  SaveTextCommand(kCopyToPrinter);
+  EXPECT_NE(Seen().find("Det finns ingen skrivare installerad."), std::string::npos) << Seen();
+}
+
+// "Utskrift" hands the copy to the print command the operator set, on its
+// standard input, without a shell; a command that fails is said.
+TEST_F(TextCopyTest, ThePrintCommandGetsTheCopyOnItsInput) {
+  const fs::path printed = dir_ / "printed.txt";
+  std::string& printer = SessionFileAreas().printer;
+  struct Case {
+    std::string command;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"tee " + printed.string(), "Text 1 sparad till fil tee"},
+      {"false", "Kunde inte öppna filen."},
+      {"no-such-printer-program", "Kunde inte öppna filen."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    printer = c.command;
+    ClearSeen();
+    board::Program().argBuffer = "1";
+    SaveTextCommand(kCopyToPrinter);
+    EXPECT_NE(Seen().find(platform::Cp437FromUtf8(c.said)), std::string::npos) << Seen();
+  }
+  printer.clear();
+  const std::string copy = ReadWholeFile(printed);
+  EXPECT_TRUE(copy.starts_with("Text 1")) << copy;
+  EXPECT_EQ(copy.back(), '\x0B');
+  ClearSeen();
+  board::Program().argBuffer = "1";
   SaveTextCommand(kCopyToPrinter);
   EXPECT_NE(Seen().find("Det finns ingen skrivare installerad."), std::string::npos) << Seen();
 }

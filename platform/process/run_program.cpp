@@ -3,6 +3,7 @@
 // and no shell ever sees the words of a command.
 #include "platform/process/run_program.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,9 +75,43 @@ std::optional<std::filesystem::path> FindProgram(std::string_view name) {
   return std::nullopt;
 }
 
-int RunProgram(const Command& command) {
+namespace {
+
+// A file nobody else can open: unnamed from the start where the file
+// system allows, otherwise named for a moment and unlinked at once.
+int UnnamedFile() {
+  const int fd = ::open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = std::string(P_tmpdir) + "/kvix-input-XXXXXX";
+  const int named = ::mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) ::unlink(name.c_str());
+  return named;
+}
+
+// Runs the program with `input` on standard input and the other two
+// standard descriptors on /dev/null when `input` is given.
+int Run(const Command& command, const std::optional<std::string_view>& input) {
   const auto file = FindProgram(command.program);
   if (!file) return -1;
+  int inputFd = -1;
+  if (input) {
+    inputFd = UnnamedFile();
+    if (inputFd < 0) return -1;
+    std::string_view rest = *input;
+    while (!rest.empty()) {
+      const ssize_t n = ::write(inputFd, rest.data(), rest.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(inputFd);
+        return -1;
+      }
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::lseek(inputFd, 0, SEEK_SET) != 0) {
+      ::close(inputFd);
+      return -1;
+    }
+  }
   std::vector<std::string> words;
   words.push_back(command.program);
   words.insert(words.end(), command.args.begin(), command.args.end());
@@ -85,11 +120,19 @@ int RunProgram(const Command& command) {
   argv.push_back(nullptr);
 
   const pid_t child = ::fork();
-  if (child < 0) return -1;
+  if (child < 0) {
+    if (inputFd >= 0) ::close(inputFd);
+    return -1;
+  }
   if (child == 0) {
+    if (inputFd >= 0) {
+      const int nowhere = ::open("/dev/null", O_WRONLY);
+      if (nowhere < 0 || ::dup2(inputFd, 0) < 0 || ::dup2(nowhere, 1) < 0 || ::dup2(nowhere, 2) < 0) ::_exit(127);
+    }
     ::execv(file->c_str(), argv.data());
     ::_exit(127);  // only reached when exec failed
   }
+  if (inputFd >= 0) ::close(inputFd);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return -1;
@@ -98,5 +141,11 @@ int RunProgram(const Command& command) {
   const int code = WEXITSTATUS(status);
   return code;
 }
+
+}  // namespace
+
+int RunProgram(const Command& command) { return Run(command, std::nullopt); }
+
+int RunProgramOnInput(const Command& command, std::string_view input) { return Run(command, input); }
 
 }  // namespace platform

@@ -37,4 +37,10 @@ const std::string& StartupPath();
 // not executable) or ended by a signal.
 int RunProgram(const Command& command);
 
+// The same with `input` as the program's standard input (from an unnamed
+// file, so a program that stops reading blocks nobody) and its standard
+// output and error thrown away: for programs that take a document, such as
+// a print command, whose words must not reach a caller's screen.
+int RunProgramOnInput(const Command& command, std::string_view input);
+
 }  // namespace platform
