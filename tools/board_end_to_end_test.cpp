@@ -283,7 +283,7 @@ TEST(BoardEndToEndTest, CallsLocalLoginAndStopAsTheSysopRunsTheBoard) {
     ASSERT_TRUE(caller.Connected());
     ASSERT_TRUE(Converse(caller, kLogin));
     ASSERT_TRUE(Converse(caller, kLogout));
-    EXPECT_TRUE(caller.WaitClosed()) << caller.Unconsumed();
+    EXPECT_TRUE(caller.WaitClosed(kWaitMs)) << caller.Unconsumed();
   }
   ASSERT_TRUE(board.BackAtHook()) << board.Screen();
   EXPECT_NE(board.Log().find("User Zez Azod logged off\r\n"), std::string::npos) << board.Log();
@@ -295,7 +295,7 @@ TEST(BoardEndToEndTest, CallsLocalLoginAndStopAsTheSysopRunsTheBoard) {
   ASSERT_TRUE(Converse(last, kLogin));
   ASSERT_TRUE(fs::exists(board.Store() / "KVIX.LCK"));
   EXPECT_EQ(board.Stop(), 0);
-  EXPECT_TRUE(last.WaitClosed()) << last.Unconsumed();
+  EXPECT_TRUE(last.WaitClosed(kWaitMs)) << last.Unconsumed();
   // The board ended the session itself; it did not just lose the line when
   // the driver went away.
   const std::string log = board.Log();
@@ -442,7 +442,7 @@ TEST(BoardEndToEndTest, AKilledBoardLetsTheNextCallerInAfterItsRepair) {
     const Step repaired[] = {{"System files may be corrupt, calling fixGit()", ""},
                              {"Bye bye, please call back again later.", ""}};
     ASSERT_TRUE(Converse(caller, repaired));
-    EXPECT_TRUE(caller.WaitClosed()) << caller.Unconsumed();
+    EXPECT_TRUE(caller.WaitClosed(kWaitMs)) << caller.Unconsumed();
   }
   ASSERT_TRUE(board.BackAtHook()) << board.Screen();
   TelnetCaller next(board.Port());
@@ -476,7 +476,7 @@ TEST(BoardEndToEndTest, AKilledBoardLetsTheNextCallerInAfterItsRepair) {
   EXPECT_TRUE(fs::exists(lock));
 
   ASSERT_TRUE(Converse(next, kLogout));
-  EXPECT_TRUE(next.WaitClosed()) << next.Unconsumed();
+  EXPECT_TRUE(next.WaitClosed(kWaitMs)) << next.Unconsumed();
   ASSERT_TRUE(board.BackAtHook()) << board.Screen();
   EXPECT_EQ(platform::RunProgram({Binary("kvixsetup").string(), {"check", board.Store().string()}}), 0);
 }
@@ -517,7 +517,7 @@ TEST(BoardEndToEndTest, AnXtermCallerSpeaksUtf8AndAnAnsiCallerTheSevenBitSet) {
     };
     ASSERT_TRUE(Converse(caller, registration));
     ASSERT_TRUE(Converse(caller, kLogout));
-    EXPECT_TRUE(caller.WaitClosed()) << caller.Unconsumed();
+    EXPECT_TRUE(caller.WaitClosed(kWaitMs)) << caller.Unconsumed();
   }
   ASSERT_TRUE(board.BackAtHook()) << board.Screen();
   {
@@ -581,7 +581,7 @@ TEST(BoardEndToEndTest, AKilledTosserLetsTheNextRunAndCallerIn) {
                           {"2:", "!spara\r"},       {"sparad.", ""}};
     ASSERT_TRUE(Converse(caller, write));
     ASSERT_TRUE(Converse(caller, kLogout));
-    EXPECT_TRUE(caller.WaitClosed()) << caller.Unconsumed();
+    EXPECT_TRUE(caller.WaitClosed(kWaitMs)) << caller.Unconsumed();
   }
   const fs::path lock = board.Store() / "KVIX.LCK";
   std::optional<platform::LockHolder> toss;
