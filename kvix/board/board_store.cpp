@@ -4,7 +4,9 @@
 #include "kvix/board/board_store.h"
 
 #include <optional>
+#include <span>
 
+#include "common/user.h"
 #include "kvix/board/board_data.h"
 #include "kvix/board/current_user.h"
 #include "kvix/board/reading_state.h"
@@ -45,6 +47,17 @@ class SessionLink final : public common::StoreSession {
     Adjust(conference, index, -1);
   }
   void ReadingQueuesCleared() override { ResetReading(false); }
+  // The writer has read what he wrote: RETURN never offers it to him, and
+  // his status counts it among the texts he wrote.
+  void AuthorWrote(std::uint16_t index, std::span<const std::uint16_t> receivers, bool counted) override {
+    common::User& user = board::CurrentUser().user;
+    if (board::CurrentUser().number == 0) return;
+    if (user.readBits) common::MarkRead(user, index, receivers, /*countIt=*/false, Tables().counts);
+    if (counted) {
+      ++user.record.TextsWritten;
+      user.UserDirty |= common::kUserChanged;
+    }
+  }
 
  private:
   static void Adjust(std::uint16_t conference, std::uint16_t index, int by) {

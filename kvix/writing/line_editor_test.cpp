@@ -16,9 +16,12 @@
 
 #include "common/user_record.h"
 #include "kvix/board/board_data.h"
+#include "kvix/board/board_store.h"
 #include "kvix/board/current_user.h"
 #include "kvix/board/program_settings.h"
+#include "kvix/board/session_tables.h"
 #include "kvix/parser/key_wait.h"
+#include "kvix/reading/conference_navigation.h"
 #include "kvix/reading/session_store_test_support.h"
 #include "kvix/writing/compose_text.h"
 #include "platform/console/cp437_literal.h"
@@ -116,6 +119,19 @@ TEST_F(LineEditorTest, TypedLinesBecomeTheBody) {
     EXPECT_EQ(Compose(c.typed), std::optional<std::string>(c.body)) << Seen();
     ClearSeen();
   }
+}
+
+// What the writer saved is read for him, so RETURN never offers it back,
+// and it counts among the texts he wrote.
+TEST_F(LineEditorTest, TheWriterHasReadWhatHeWroteAndItCountsAsWritten) {
+  board::BoardTexts();  // the store reports to the session, as in a call
+  reading::ComputeCounts(kConf);
+  const std::uint32_t written = board::CurrentUser().user.record.TextsWritten;
+  ASSERT_TRUE(Compose("ett\r!spara\r"));
+  const std::uint16_t index = static_cast<std::uint16_t>(board::Board().system.record.TextCount - 1);
+  EXPECT_TRUE(board::CurrentUser().user.readBits->IsRead(index));
+  EXPECT_EQ(board::CurrentUser().user.record.TextsWritten, written + 1);
+  EXPECT_EQ(board::Tables().Unread(kConf), 0);
 }
 
 TEST_F(LineEditorTest, ThrowingAwayOrAnEmptySubjectSavesNothing) {
