@@ -79,10 +79,11 @@ const std::array<StarterScreen, 9> kStarterScreens{{
      "\r\n"
      "CTRL-Z sparar också texten.\r\n"
      "\r\n"_cp437},
+    // Shown before the new user has given a name: nothing of the user yet.
     {"NEWMEMB.ASC",
      "\r\n"
-     "Välkommen som ny medlem i "_cp437 "\x06" "\x12" ", " "\x06" "\x02" "!\r\n"
-     "Du har fått användarnummer "_cp437 "\x06" "\x15" ".\r\n"
+     "Välkommen som ny medlem i "_cp437 "\x06" "\x12" "!\r\n"
+     "Svara på frågorna nedan, så får du ett eget konto.\r\n"
      "\r\n"_cp437},
 }};
 

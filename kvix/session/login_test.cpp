@@ -218,6 +218,9 @@ TEST(LoginProgramTest, ThreeFailedPairsEndTheCallAndHelpAndNewDoNotCount) {
   ASSERT_TRUE(call.WaitFor(kNamePrompt));
   call.Send("NY\r");
   ASSERT_TRUE(call.WaitFor("Namn: "));
+  // The new member's screen comes before the name: it names the board only.
+  EXPECT_NE(call.Caller().Text().find("V{lkommen som ny medlem i KVIX BBS!"), std::string::npos)
+      << call.Caller().Text();
   call.Send("\r");  // giving up the registration costs no attempt either
   // An unknown name is answered exactly as a known name with a wrong password.
   std::string reactions[3];
