@@ -442,7 +442,7 @@ TEST(BoardEndToEndTest, AKilledBoardLetsTheNextCallerInAfterItsRepair) {
     const Step repaired[] = {{"System files may be corrupt, calling fixGit()", ""},
                              {"Bye bye, please call back again later.", ""}};
     ASSERT_TRUE(Converse(caller, repaired));
-    EXPECT_TRUE(caller.WaitClosed(kWaitMs)) << caller.Unconsumed();
+    EXPECT_TRUE(caller.WaitClosed(kWaitMs)) << caller.Unconsumed() << ReadWhole(board.Store() / "lined.log");
   }
   ASSERT_TRUE(board.BackAtHook()) << board.Screen();
   TelnetCaller next(board.Port());

@@ -17,6 +17,7 @@ namespace kvix::startup {
 namespace {
 
 bool repaired = false;
+constexpr std::uint64_t kGoodbyeMs = 2000;
 
 // A caller who rang in while the store needs repair is sent away first: the
 // repair can take minutes and the board exits afterwards anyway.
@@ -24,7 +25,8 @@ void SendCallerAway() {
   platform::Line& line = board::BoardLine();
   if (board::Program().linePort == 0 || line.CheckCarrier() != 1) return;
   board::ShowStartupLine(common::kRepairByeText);
-  line.DrainOutput();
+  // The goodbye gets a moment to go out; the hang-up does not wait on it.
+  line.DrainOutputWithin(kGoodbyeMs);
   line.SetDTR(false);
 }
 

@@ -159,7 +159,11 @@ void Line::ReportAbort() {
   outputAborted_ = true;
 }
 
-void Line::DrainOutput() {
+void Line::DrainOutput() { DrainOutputBefore(Deadline::Never()); }
+
+void Line::DrainOutputWithin(std::uint64_t ms) { DrainOutputBefore(Deadline::After(ms)); }
+
+void Line::DrainOutputBefore(const Deadline& giveUp) {
   if (!HasLine() || outputAborted_) return;
   Deadline stall = StallDeadline();
   std::uint64_t pending = port_->OutputPending();
@@ -178,7 +182,8 @@ void Line::DrainOutput() {
       outputAborted_ = true;
       return;
     }
-    port_->WaitDriver(stall);
+    if (giveUp.Expired()) return;
+    port_->WaitDriver(Deadline::Earliest(stall, giveUp));
   }
 }
 

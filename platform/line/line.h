@@ -57,6 +57,9 @@ class Line {
   void SendRawChar(std::uint8_t ch);
   void WriteBlock(std::span<const std::byte> data);
   void DrainOutput();
+  // The same, giving up after `ms` whatever the line does: for a last word
+  // before a hang-up, which must not hold the hang-up back.
+  void DrainOutputWithin(std::uint64_t ms);
   void FlushOutput();
   void Purge();
   int SetAbortKeys(bool on);  // 1 when an abort key was pending
@@ -84,6 +87,7 @@ class Line {
   void ReportAbort();
   void MarkCarrierLost();
   Deadline StallDeadline() const { return Deadline::After(stallLimitMs_); }
+  void DrainOutputBefore(const Deadline& giveUp);
 
   std::filesystem::path systemDir_;
   std::function<void(std::string_view)> console_;
