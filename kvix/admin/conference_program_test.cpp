@@ -20,19 +20,21 @@
 #include "common/system_record.h"
 #include "common/user_store.h"
 #include "kvix/parser/scripted_caller.h"
+#include "kvix/reading/prompt_caller_test_support.h"
 #include "kvix/reading/reading_store_test_support.h"
 #include "platform/console/cp437_literal.h"
 #include "platform/file/byte_order.h"
-#include "platform/process/run_program.h"
 
 namespace kvix::admin {
 namespace {
 
 using namespace platform::cp437_literals;
-using parser::testing::BinaryPath;
 using parser::testing::ReadWholeFile;
 using parser::testing::ScriptedCall;
 using reading::testing::Latin1;
+using reading::testing::Has;
+using reading::testing::PromptCaller;
+using reading::testing::StoreChecks;
 using reading::testing::StoreFiller;
 
 constexpr std::uint16_t kAllmant = 513;
@@ -43,55 +45,6 @@ constexpr std::uint16_t kSysop = 1;
 constexpr std::uint16_t kAda = 2;
 constexpr std::uint16_t kBo = 3;
 constexpr char kPassword[] = "hemlig";
-
-
-bool Has(const std::string& reply, std::string_view utf8) { return reply.find(Latin1(utf8)) != std::string::npos; }
-
-bool StoreChecks(const std::filesystem::path& store) {
-  return platform::RunProgram({BinaryPath("kvixsetup").string(), {"check", store.string()}}) == 0;
-}
-
-// A caller who types keys (UTF-8, sent in Latin 1) and takes what comes up to
-// the next main prompt, or up to a text of a dialogue.
-class Caller {
- public:
-  explicit Caller(ScriptedCall& call) : call_(call) {}
-  bool LogIn(const char* name) {
-    if (!call_.Dial()) return false;
-    call_.StartBoard("-p1 -b38400");
-    if (!call_.WaitFor("Anv{ndarnamn: ")) return false;
-    call_.Send(std::string(name) + "\r");
-    if (!call_.WaitFor("L|senord    : ")) return false;
-    call_.Send(std::string(kPassword) + "\r");
-    std::string ignored;
-    return WaitForPrompt(&ignored);
-  }
-  std::string Type(std::string_view keys) {
-    call_.Send(Latin1(keys));
-    std::string reply;
-    if (!WaitForPrompt(&reply)) return "no prompt after \"" + std::string(keys) + "\": " + reply;
-    return reply;
-  }
-  bool Until(std::string_view keys, std::string_view text) {
-    call_.Send(Latin1(keys));
-    return call_.WaitFor(Latin1(text));
-  }
-  void LogOut() {
-    call_.Send("logga\r");
-    ASSERT_TRUE(call_.WaitFor("Vill du verkligen logga ut?"));
-    call_.Send("j");
-    EXPECT_EQ(call_.Finish(), 2) << call_.Console() << call_.Log();
-  }
-
- private:
-  bool WaitForPrompt(std::string* reply) {
-    const std::size_t from = call_.Caller().Consumed();
-    const bool found = call_.Caller().WaitForEither(" = \x1b[36m", " - \x1b[36m", 8000) >= 0;
-    *reply = call_.Caller().Text().substr(from, found ? call_.Caller().Consumed() - from : std::string::npos);
-    return found;
-  }
-  ScriptedCall& call_;
-};
 
 // The filler's conferences are the sysop's; these belong to their users.
 void GiveConference(std::uint16_t conference, std::uint16_t creator) {
@@ -151,7 +104,7 @@ TEST(ConferenceProgramTest, ALevelThreeUserCreatesJoinsLeavesReordersAndDeletesC
   ScriptedCall call("conference_lifecycle");
   ASSERT_TRUE(call.Ready());
   const Store s = FillStore(call.Store());
-  Caller ada(call);
+  PromptCaller ada(call, kPassword);
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
 
   // A new local conference with the defaults: the menu a level-3 user sees has six items.
@@ -159,8 +112,8 @@ TEST(ConferenceProgramTest, ALevelThreeUserCreatesJoinsLeavesReordersAndDeletesC
   ASSERT_TRUE(ada.Until("\r", "Lokalt"));
   ASSERT_TRUE(ada.Until("\r", "Välj 1-6 : "));
   ASSERT_TRUE(ada.Until("\r", "Du är inte medlem, vill du bli det"));
-  ada.Type("j");
-  std::string reply = ada.Type("lista möten\r");
+  ada.Keys("j");
+  std::string reply = ada.Keys("lista möten\r");
   EXPECT_TRUE(Has(reply, "Fika")) << reply;
 
   // Leaving through the membership list, a question for each conference
@@ -169,52 +122,52 @@ TEST(ConferenceProgramTest, ALevelThreeUserCreatesJoinsLeavesReordersAndDeletesC
   ASSERT_TRUE(ada.Until("n", "Vill du utträda ur Lunch?"));
   ASSERT_TRUE(ada.Until("j", "Vill du utträda ur Allmänt?"));
   ASSERT_TRUE(ada.Until("j", "Vill du utträda ur Fika?"));
-  reply = ada.Type("n");
+  reply = ada.Keys("n");
   EXPECT_FALSE(Has(reply, "obligatoriskt")) << reply;
 
   // Joining every conference: one question for each one not yet joined.
   ASSERT_TRUE(ada.Until("medlem *\r", "Bli medlem i "));
   ASSERT_TRUE(ada.Until("\r", "Vill du bli medlem i Nyheter"));
   ASSERT_TRUE(ada.Until("j", "Vill du bli medlem i Lunch"));
-  reply = ada.Type("n");
+  reply = ada.Keys("n");
   EXPECT_FALSE(Has(reply, "Vill du bli medlem i Fika")) << reply;
   ASSERT_TRUE(ada.Until("medlem *\r", "Bli medlem i "));
-  reply = ada.Type("2\r");
+  reply = ada.Keys("2\r");
   EXPECT_TRUE(Has(reply, "Du är redan medlem i alla möten.")) << reply;
-  reply = ada.Type("medlem allmänt\r");
+  reply = ada.Keys("medlem allmänt\r");
   EXPECT_TRUE(Has(reply, "Du är redan medlem i Allmänt")) << reply;
 
   // Reordering, then leaving one conference and refusing to leave the mailbox.
   for (const char* keys : {"prioritera fika, 1\r", "avprioritera kaffe\r"}) {
-    reply = ada.Type(keys);
+    reply = ada.Keys(keys);
     EXPECT_TRUE(Has(reply, "omprioriterat.")) << keys << reply;
   }
-  reply = ada.Type("prioritera lunch\r");
+  reply = ada.Keys("prioritera lunch\r");
   EXPECT_TRUE(Has(reply, "Du är inte medlem i Lunch")) << reply;
-  reply = ada.Type("utträda allmänt\r");
+  reply = ada.Keys("utträda allmänt\r");
   EXPECT_TRUE(Has(reply, "Du kan inte utträda ur ett obligatoriskt möte.")) << reply;
-  reply = ada.Type("utträda nyheter\r");
+  reply = ada.Keys("utträda nyheter\r");
   EXPECT_TRUE(Has(reply, "Du har nu utträtt ur Nyheter")) << reply;
-  reply = ada.Type("utträda brevlådan\r");
+  reply = ada.Keys("utträda brevlådan\r");
   EXPECT_TRUE(Has(reply, "Du kan inte utträda ur din brevlåda")) << reply;
 
   // Flags by name.
-  reply = ada.Type("slå på fullsk\r");
+  reply = ada.Keys("slå på fullsk\r");
   EXPECT_TRUE(Has(reply, "(Använd) fullskärmseditor påslagen.")) << reply;
   EXPECT_FALSE(Has(reply, "Det var den innan också.")) << reply;
-  reply = ada.Type("slå på fullsk\r");
+  reply = ada.Keys("slå på fullsk\r");
   EXPECT_TRUE(Has(reply, "påslagen. Det var den innan också.")) << reply;
-  reply = ada.Type("slå av fullsk\r");
+  reply = ada.Keys("slå av fullsk\r");
   EXPECT_TRUE(Has(reply, "(Använd) fullskärmseditor avslagen.")) << reply;
 
   // Deleting the conference one is in, with a text that lives only there and
   // one that lives in Allmänt too.
-  ada.Type("gå kaffe\r");
+  ada.Keys("gå kaffe\r");
   ASSERT_TRUE(ada.Until("radera möte kaffe\r", "Vill du verkligen radera möte Kaffe"));
-  reply = ada.Type("j");
+  reply = ada.Keys("j");
   EXPECT_TRUE(Has(reply, "Möte Kaffe raderat.")) << reply;
   EXPECT_TRUE(Has(reply, "Du kan inte befinna dig i ett raderat möte, går till brevlådan.")) << reply;
-  reply = ada.Type("gå kaffe\r");
+  reply = ada.Keys("gå kaffe\r");
   EXPECT_FALSE(Has(reply, "Du är nu i")) << reply;
   ada.LogOut();
   EXPECT_TRUE(StoreChecks(call.Store())) << call.Log();
@@ -222,13 +175,13 @@ TEST(ConferenceProgramTest, ALevelThreeUserCreatesJoinsLeavesReordersAndDeletesC
   EXPECT_FALSE(GitEntryDeleted(call.Store(), s.delad));
 
   // Bo reads the shared text in Allmänt; his membership of Kaffe is gone.
-  Caller bo(call);
+  PromptCaller bo(call, kPassword);
   ASSERT_TRUE(bo.LogIn("Bo Bengtsson"));
-  bo.Type("gå allmänt\r");
-  reply = bo.Type("lista texter\r");
+  bo.Keys("gå allmänt\r");
+  reply = bo.Keys("lista texter\r");
   EXPECT_TRUE(Has(reply, "Delad")) << reply;
   EXPECT_FALSE(Has(reply, "Ensam")) << reply;
-  reply = bo.Type("lista möten\r");
+  reply = bo.Keys("lista möten\r");
   EXPECT_FALSE(Has(reply, " Kaffe")) << reply;
   bo.LogOut();
   EXPECT_TRUE(StoreChecks(call.Store())) << call.Log();
@@ -243,26 +196,26 @@ TEST(ConferenceProgramTest, RightsAndPresentationsThroughTheLine) {
   ScriptedCall call("conference_rights");
   ASSERT_TRUE(call.Ready());
   FillStore(call.Store());
-  Caller sysop(call);
+  PromptCaller sysop(call, kPassword);
   ASSERT_TRUE(sysop.LogIn("Sysop Sysopsson"));
-  std::string reply = sysop.Type("radera möte lunch\r");
+  std::string reply = sysop.Keys("radera möte lunch\r");
   EXPECT_TRUE(Has(reply, "Du har inte rätt att radera mötet.")) << reply;
-  reply = sysop.Type("ändra rättigheter ada, lunch\r");
+  reply = sysop.Keys("ändra rättigheter ada, lunch\r");
   EXPECT_TRUE(Has(reply, "Du kan inte ändra rättigheter för skaparen.")) << reply;
   // An operator administers a conference without an entry of his own.
   ASSERT_TRUE(sysop.Until("ändra rättigheter bo, allmänt\r", "Administrera"));
   ASSERT_TRUE(sysop.Until("n", "Läsa"));
   ASSERT_TRUE(sysop.Until("n", "Skriva"));
-  reply = sysop.Type("n");
+  reply = sysop.Keys("n");
   EXPECT_FALSE(Has(reply, "Kommentera")) << reply;
   sysop.LogOut();
   EXPECT_TRUE(StoreChecks(call.Store())) << call.Log();
 
-  Caller bo(call);
+  PromptCaller bo(call, kPassword);
   ASSERT_TRUE(bo.LogIn("Bo Bengtsson"));
-  reply = bo.Type("gå allmänt\r");
+  reply = bo.Keys("gå allmänt\r");
   EXPECT_TRUE(Has(reply, "Du har inte rätt att gå till Allmänt.")) << reply;
-  reply = bo.Type("medlem allmänt\r");
+  reply = bo.Keys("medlem allmänt\r");
   EXPECT_TRUE(Has(reply, "Du har inte rätt att bli medlem i Allmänt")) << reply;
 
   // A presentation, shown and replaced.
@@ -270,14 +223,14 @@ TEST(ConferenceProgramTest, RightsAndPresentationsThroughTheLine) {
     ASSERT_TRUE(bo.Until("ändra presentation\r", "Ärende: "));
     ASSERT_TRUE(bo.Until("Om mig\r", "  1:"));
     ASSERT_TRUE(bo.Until(std::string(words) + "\r", "  2:"));
-    reply = bo.Type("!spara\r");
+    reply = bo.Keys("!spara\r");
     EXPECT_TRUE(Has(reply, "sparad.")) << reply;
-    reply = bo.Type("återse presentation bo\r");
+    reply = bo.Keys("återse presentation bo\r");
     EXPECT_TRUE(Has(reply, words)) << reply;
   }
   EXPECT_TRUE(Has(reply, "fortfarande")) << reply;
   ASSERT_TRUE(bo.Until("radera presentation\r", "Vill du radera din presentation?"));
-  reply = bo.Type("n");
+  reply = bo.Keys("n");
   EXPECT_FALSE(Has(reply, "Presentation raderad.")) << reply;
   bo.LogOut();
   EXPECT_TRUE(StoreChecks(call.Store())) << call.Log();

@@ -17,6 +17,7 @@
 #include "common/user_record.h"
 #include "common/user_store.h"
 #include "kvix/parser/scripted_caller.h"
+#include "kvix/reading/prompt_caller_test_support.h"
 #include "kvix/reading/reading_store_test_support.h"
 #include "platform/console/cp437_literal.h"
 #include "platform/process/run_program.h"
@@ -29,11 +30,13 @@ using namespace platform::cp437_literals;
 using parser::testing::BinaryPath;
 using parser::testing::ScriptedCall;
 using reading::testing::Latin1;
+using reading::testing::Has;
+using reading::testing::PromptCaller;
+using reading::testing::StoreChecks;
 using reading::testing::StoreFiller;
 
 constexpr char kPassword[] = "hemlig";
 
-bool Has(const std::string& seen, std::string_view utf8) { return seen.find(Latin1(utf8)) != std::string::npos; }
 fs::path TestData(const char* name) { return fs::path(BBS_SOURCE_DIR) / "kvix/fidonet/testdata" / name; }
 
 void FillStore(const fs::path& store, bool crashMail = false) {
@@ -64,55 +67,6 @@ void FillStore(const fs::path& store, bool crashMail = false) {
   fs::create_symlink(store / "secret.txt", store / "files/attach/LINK.ZIP");
 }
 
-class Caller {
- public:
-  explicit Caller(ScriptedCall& call) : call_(call) {}
-  bool LogIn(const char* name) {
-    if (!call_.Dial()) return false;
-    call_.StartBoard("-p1 -b38400");
-    if (!call_.WaitFor("Anv{ndarnamn: ")) return false;
-    call_.Send(std::string(name) + "\r");
-    if (!call_.WaitFor("L|senord    : ")) return false;
-    call_.Send(std::string(kPassword) + "\r");
-    std::string ignored;
-    return Prompt(&ignored);
-  }
-  // Sends the line and waits for `text`; the text seen on the way in `seen`.
-  bool TypeUntil(std::string_view line, std::string_view text, std::string* seen = nullptr) {
-    const std::size_t from = call_.Caller().Consumed();
-    call_.Send(Latin1(line) + "\r");
-    const bool ok = call_.WaitFor(Latin1(text));
-    if (seen) *seen = call_.Caller().Text().substr(from);
-    return ok;
-  }
-  // A key answered at once, without RETURN.
-  bool KeyUntil(char key, std::string_view text) {
-    call_.Send(std::string(1, key));
-    return call_.WaitFor(Latin1(text));
-  }
-  std::string Type(std::string_view line) {
-    call_.Send(Latin1(line) + "\r");
-    std::string reply;
-    Prompt(&reply);
-    return reply;
-  }
-  void LogOut() {
-    call_.Send("logga\r");
-    ASSERT_TRUE(call_.WaitFor("Vill du verkligen logga ut?"));
-    call_.Send("j");
-    EXPECT_EQ(call_.Finish(), 2) << call_.Console();
-  }
-
- private:
-  bool Prompt(std::string* reply) {
-    const std::size_t from = call_.Caller().Consumed();
-    const bool found = call_.Caller().WaitForEither(" = \x1b[36m", " - \x1b[36m", 6000) >= 0;
-    *reply = call_.Caller().Text().substr(from);
-    return found;
-  }
-  ScriptedCall& call_;
-};
-
 // Backspaces over the starting text a prompt offers again.
 std::string Erase(std::string_view shown) { return std::string(shown.size(), '\b'); }
 
@@ -125,7 +79,7 @@ common::TextHeader Header(const fs::path& store, std::uint16_t index) {
 
 std::string Queue(const fs::path& store) { return parser::testing::ReadWholeFile(store / "dat/netmail.dat"); }
 
-void Save(Caller& caller, const char* saved) {
+void Save(PromptCaller& caller, const char* saved) {
   ASSERT_TRUE(caller.TypeUntil("Hej.", "  2:"));
   EXPECT_TRUE(Has(caller.Type("!spara"), saved));
 }
@@ -134,7 +88,7 @@ TEST(NetmailProgramTest, NetmailToListedAndUnlistedNodesIsStoredAndQueued) {
   ScriptedCall call("netmail_write");
   ASSERT_TRUE(call.Ready());
   FillStore(call.Store());
-  Caller ada(call);
+  PromptCaller ada(call, kPassword);
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
 
   // An address as the argument: the node's sysop is the addressee.
@@ -152,7 +106,7 @@ TEST(NetmailProgramTest, NetmailToListedAndUnlistedNodesIsStoredAndQueued) {
   ASSERT_TRUE(ada.TypeUntil(Erase("1Hugo") + "Hedda Point", "Adress : "));
   ASSERT_TRUE(ada.TypeUntil("2:999/1", "vill du skicka brevet ändå?", &seen));
   EXPECT_TRUE(Has(seen, "Okänt nät.")) << seen;
-  ASSERT_TRUE(ada.KeyUntil('n', "Adress : "));
+  ASSERT_TRUE(ada.Until("n", "Adress : "));
   ASSERT_TRUE(ada.TypeUntil("201/100.7", "Ärende: ", &seen));
   EXPECT_TRUE(Has(seen, "2:201/100.7, Hub Point")) << seen;
   ASSERT_TRUE(ada.TypeUntil("Till punkten", "  1:"));
@@ -175,14 +129,14 @@ TEST(NetmailProgramTest, NetmailToListedAndUnlistedNodesIsStoredAndQueued) {
   EXPECT_EQ(h.FidoAddr, (common::TextHeader::Address{2, 201, 100, 7}));
   EXPECT_EQ(h.TextAka, 1);
   EXPECT_EQ(h.ToName, "Hedda Point");
-  EXPECT_EQ(platform::RunProgram({BinaryPath("kvixsetup").string(), {"check", call.Store().string()}}), 0);
+  EXPECT_TRUE(StoreChecks(call.Store()));
 }
 
 TEST(NetmailProgramTest, AttachSendsOnlyFilesOfTheAttachDirectory) {
   ScriptedCall call("netmail_attach");
   ASSERT_TRUE(call.Ready());
   FillStore(call.Store());
-  Caller ada(call);
+  PromptCaller ada(call, kPassword);
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
   ASSERT_TRUE(ada.TypeUntil("attach", "Adress : "));
   ASSERT_TRUE(ada.TypeUntil("2:201/101", "Filer : "));
@@ -217,21 +171,21 @@ TEST(NetmailProgramTest, CrashMailIsOfferedByTheNodesFlags) {
   ScriptedCall call("netmail_crash");
   ASSERT_TRUE(call.Ready());
   FillStore(call.Store(), true);
-  Caller ada(call);
+  PromptCaller ada(call, kPassword);
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
   // CM: one question.
   ASSERT_TRUE(ada.TypeUntil("nätbrev 2:201/100", "Ärende: "));
   ASSERT_TRUE(ada.TypeUntil("Bråttom", "  1:"));
   ASSERT_TRUE(ada.TypeUntil("Hej.", "  2:"));
   ASSERT_TRUE(ada.TypeUntil("!spara", "Skicka som crash mail?"));
-  ASSERT_TRUE(ada.KeyUntil('j', "Text 1 sparad."));
+  ASSERT_TRUE(ada.Until("j", "Text 1 sparad."));
   // No CM: the second question, said no to.
   ASSERT_TRUE(ada.TypeUntil("nätbrev 2:201/101", "Ärende: "));
   ASSERT_TRUE(ada.TypeUntil("Inte så bråttom", "  1:"));
   ASSERT_TRUE(ada.TypeUntil("Hej.", "  2:"));
   ASSERT_TRUE(ada.TypeUntil("!spara", "Skicka som crash mail?"));
-  ASSERT_TRUE(ada.KeyUntil('j', "skicka som crash mail ändå?"));
-  ASSERT_TRUE(ada.KeyUntil('n', "Text 2 sparad."));
+  ASSERT_TRUE(ada.Until("j", "skicka som crash mail ändå?"));
+  ASSERT_TRUE(ada.Until("n", "Text 2 sparad."));
   // Private: never offered.
   ASSERT_TRUE(ada.TypeUntil("nätbrev 2:201/102", "Ärende: "));
   ASSERT_TRUE(ada.TypeUntil("Hemligt", "  1:"));
@@ -246,7 +200,7 @@ TEST(NetmailProgramTest, WithoutThePrivilegesNothingIsAsked) {
   ScriptedCall call("netmail_rights");
   ASSERT_TRUE(call.Ready());
   FillStore(call.Store());
-  Caller bo(call);
+  PromptCaller bo(call, kPassword);
   ASSERT_TRUE(bo.LogIn("Bo Bengtsson"));
   EXPECT_TRUE(Has(bo.Type("nätbrev 2:201/101"), "Du har inte rätt att skriva nätbrev."));
   EXPECT_TRUE(Has(bo.Type("attach"), "Du har inte rätt att utföra en file attach."));

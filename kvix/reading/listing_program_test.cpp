@@ -12,62 +12,23 @@
 #include <string_view>
 
 #include "kvix/parser/scripted_caller.h"
+#include "kvix/reading/prompt_caller_test_support.h"
 #include "kvix/reading/reading_store_test_support.h"
 #include "platform/console/cp437_literal.h"
-#include "platform/process/run_program.h"
 
 namespace kvix::reading {
 namespace {
 
 using namespace platform::cp437_literals;
-using parser::testing::BinaryPath;
 using parser::testing::ScriptedCall;
+using testing::Has;
 using testing::Latin1;
+using testing::PromptCaller;
+using testing::StoreChecks;
 
 constexpr std::uint16_t kAllmant = 513;
 constexpr std::uint16_t kDatorer = 514;
 constexpr char kPassword[] = "hemlig";
-
-
-// A caller who types lines and takes everything up to the next prompt.
-class Caller {
- public:
-  explicit Caller(ScriptedCall& call) : call_(call) {}
-  bool LogIn(const char* name) {
-    if (!call_.Dial()) return false;
-    call_.StartBoard("-p1 -b38400");
-    if (!call_.WaitFor("Anv{ndarnamn: ")) return false;
-    call_.Send(std::string(name) + "\r");
-    if (!call_.WaitFor("L|senord    : ")) return false;
-    call_.Send(std::string(kPassword) + "\r");
-    std::string ignored;
-    return WaitForPrompt(&ignored);
-  }
-  // `keys` in UTF-8 as typed; the reply up to the next main prompt.
-  std::string Type(std::string_view keys) {
-    call_.Send(Latin1(keys));
-    std::string reply;
-    if (!WaitForPrompt(&reply)) return "no prompt after \"" + std::string(keys) + "\": " + reply;
-    return reply;
-  }
-  void LogOut() {
-    call_.Send("logga\r");
-    ASSERT_TRUE(call_.WaitFor("Vill du verkligen logga ut?"));
-    call_.Send("j");
-    EXPECT_EQ(call_.Finish(), 2);
-  }
-
- private:
-  bool WaitForPrompt(std::string* reply) {
-    const std::size_t from = call_.Caller().Consumed();
-    const bool found = call_.Caller().WaitForEither(" = \x1b[36m", " - \x1b[36m", 8000) >= 0;
-    *reply = call_.Caller().Text().substr(from, found ? call_.Caller().Consumed() - from : std::string::npos);
-    return found;
-  }
-  ScriptedCall& call_;
-};
-
-bool Has(const std::string& reply, std::string_view utf8) { return reply.find(Latin1(utf8)) != std::string::npos; }
 
 TEST(ListingProgramTest, ListSelectSearchMoveAndDeleteThroughTheLineLeaveACleanStore) {
   ScriptedCall call("listing_commands");
@@ -86,43 +47,43 @@ TEST(ListingProgramTest, ListSelectSearchMoveAndDeleteThroughTheLineLeaveACleanS
   }
   const std::string mineNumber = std::to_string(mine + 1);  // a fresh store numbers from 1
   const std::string answerNumber = std::to_string(answer + 1);
-  Caller ada(call);
+  PromptCaller ada(call, kPassword);
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
-  ada.Type("gå allmänt\r");
-  std::string reply = ada.Type("lista texter\r");
+  ada.Keys("gå allmänt\r");
+  std::string reply = ada.Keys("lista texter\r");
   // The columns come in colours of their own.
   for (const char* column : {"     3    11B ", " Bo Bengtsson ", ">> Ada Abrahamsson ", " Svar"})
     EXPECT_TRUE(Has(reply, column)) << column << " in " << reply;
   EXPECT_LT(reply.find("Svar"), reply.find("Rot")) << reply;  // newest first
-  reply = ada.Type("välj\r");
+  reply = ada.Keys("välj\r");
   EXPECT_TRUE(Has(reply, "Väljer texter till Ada Abrahamsson...")) << reply;
   EXPECT_TRUE(Has(reply, "Valde en text.")) << reply;
-  reply = ada.Type("lista valda\r");
+  reply = ada.Keys("lista valda\r");
   EXPECT_TRUE(Has(reply, "Svar")) << reply;
-  reply = ada.Type("textsök\r1\rKROPP-ROT\r6\r");
+  reply = ada.Keys("textsök\r1\rKROPP-ROT\r6\r");
   EXPECT_TRUE(Has(reply, "Sökning påbörjad")) << reply;
   EXPECT_TRUE(Has(reply, "    3 av 3 texter genomsökta, 1 träff(ar)  ")) << reply;
   EXPECT_TRUE(Has(reply, "Valde en text.")) << reply;
-  reply = ada.Type("flytta " + mineNumber + ", datorer\r");
+  reply = ada.Keys("flytta " + mineNumber + ", datorer\r");
   EXPECT_TRUE(Has(reply, "Texten flyttad till Datorer.")) << reply;
-  reply = ada.Type("lista texter\r");
+  reply = ada.Keys("lista texter\r");
   EXPECT_FALSE(Has(reply, "Mitt")) << reply;
-  reply = ada.Type("radera text " + answerNumber + "\rj");
+  reply = ada.Keys("radera text " + answerNumber + "\rj");
   EXPECT_TRUE(Has(reply, "Du har inte rätt att subtrahera Allmänt som mottagare.")) << reply;
   EXPECT_TRUE(Has(reply, "Texten ej raderad.")) << reply;
-  reply = ada.Type("radera text " + mineNumber + "\rj");
+  reply = ada.Keys("radera text " + mineNumber + "\rj");
   EXPECT_TRUE(Has(reply, "Vill du verkligen radera texten?")) << reply;
   EXPECT_TRUE(Has(reply, "Text " + mineNumber + " raderad.")) << reply;
   ada.LogOut();
-  EXPECT_EQ(platform::RunProgram({BinaryPath("kvixsetup").string(), {"check", call.Store().string()}}), 0);
+  EXPECT_TRUE(StoreChecks(call.Store()));
 
   // The deleted text is gone from Datorer; its comment stays in Allmänt.
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
-  ada.Type("gå datorer\r");
-  reply = ada.Type("lista texter\r");
+  ada.Keys("gå datorer\r");
+  reply = ada.Keys("lista texter\r");
   EXPECT_TRUE(Has(reply, "Det finns inga texter i mötet.")) << reply;
-  ada.Type("gå allmänt\r");
-  reply = ada.Type("lista texter\r");
+  ada.Keys("gå allmänt\r");
+  reply = ada.Keys("lista texter\r");
   EXPECT_TRUE(Has(reply, "Svar")) << reply;
   ada.LogOut();
 }
@@ -142,37 +103,37 @@ TEST(ListingProgramTest, StatusReadersSystemInformationAndReceiversThroughTheLin
     rot = f.Write(3, {kAllmant}, "Rot");
   }
   const std::string rotNumber = std::to_string(rot + 1);
-  Caller ada(call);
+  PromptCaller ada(call, kPassword);
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
-  ada.Type("gå allmänt\r");
-  ada.Type("nästa text\r");  // read in earnest: the read mark reaches the file at logout
-  std::string reply = ada.Type("status bo\r");
+  ada.Keys("gå allmänt\r");
+  ada.Keys("nästa text\r");  // read in earnest: the read mark reaches the file at logout
+  std::string reply = ada.Keys("status bo\r");
   EXPECT_TRUE(Has(reply, "Status för Bo Bengtsson #3")) << reply;
   EXPECT_TRUE(Has(reply, "Bo Bengtsson är med i följande möten:")) << reply;
-  reply = ada.Type("status allmänt\r");
+  reply = ada.Keys("status allmänt\r");
   EXPECT_TRUE(Has(reply, "Rättigheter i Allmänt:")) << reply;
-  reply = ada.Type("lista läsare " + rotNumber + "\r");
+  reply = ada.Keys("lista läsare " + rotNumber + "\r");
   EXPECT_TRUE(Has(reply, "Ingen har läst texten förutom dig själv.")) << reply;
-  reply = ada.Type("sysinfo\r");
+  reply = ada.Keys("sysinfo\r");
   EXPECT_TRUE(Has(reply, "Antal texter       : ")) << reply;
   EXPECT_TRUE(Has(reply, "FOSSIL       : ")) << reply;  // the line driver of the call
-  reply = ada.Type("addera mottagare " + rotNumber + ", datorer\r");
+  reply = ada.Keys("addera mottagare " + rotNumber + ", datorer\r");
   EXPECT_TRUE(Has(reply, "Du har inte rätt att addera mottagare till texten.")) << reply;
   ada.LogOut();
 
-  Caller bo(call);
+  PromptCaller bo(call, kPassword);
   ASSERT_TRUE(bo.LogIn("Bo Bengtsson"));
-  reply = bo.Type("lista läsare " + rotNumber + "\r");
+  reply = bo.Keys("lista läsare " + rotNumber + "\r");
   EXPECT_TRUE(Has(reply, "Följande personer förutom dig själv har läst texten:")) << reply;
   EXPECT_TRUE(Has(reply, "Ada Abrahamsson")) << reply;
-  reply = bo.Type("addera kopiemottagare " + rotNumber + ", datorer\r");
+  reply = bo.Keys("addera kopiemottagare " + rotNumber + ", datorer\r");
   EXPECT_TRUE(Has(reply, "Datorer adderad som kopiemottagare.")) << reply;
-  reply = bo.Type("subtrahera " + rotNumber + ", allmänt\r");
+  reply = bo.Keys("subtrahera " + rotNumber + ", allmänt\r");
   EXPECT_TRUE(Has(reply, "Allmänt subtraherad som mottagare.")) << reply;
-  reply = bo.Type("subtrahera " + rotNumber + ", datorer\r");
+  reply = bo.Keys("subtrahera " + rotNumber + ", datorer\r");
   EXPECT_TRUE(Has(reply, "Texten har bara en mottagare.")) << reply;
   bo.LogOut();
-  EXPECT_EQ(platform::RunProgram({BinaryPath("kvixsetup").string(), {"check", call.Store().string()}}), 0);
+  EXPECT_TRUE(StoreChecks(call.Store()));
 }
 
 }  // namespace

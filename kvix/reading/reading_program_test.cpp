@@ -19,17 +19,19 @@
 #include <vector>
 
 #include "kvix/parser/scripted_caller.h"
+#include "kvix/reading/prompt_caller_test_support.h"
 #include "kvix/reading/reading_store_test_support.h"
 #include "platform/console/cp437_literal.h"
-#include "platform/process/run_program.h"
 
 namespace kvix::reading {
 namespace {
 
 using namespace platform::cp437_literals;
-using parser::testing::BinaryPath;
 using parser::testing::ScriptedCall;
+using testing::Has;
 using testing::Latin1;
+using testing::PromptCaller;
+using testing::StoreChecks;
 using testing::StoreFiller;
 
 constexpr std::uint16_t kAllmant = 513;
@@ -41,7 +43,6 @@ constexpr std::uint16_t kBo = 3;
 constexpr char kPassword[] = "hemlig";
 // Scratch stores are named shortly: the system directory's path must fit the
 // board's limit.
-
 
 // The texts of the store, by index.
 struct Texts {
@@ -68,71 +69,6 @@ Texts FillStore(const std::filesystem::path& store) {
   return t;
 }
 
-bool StoreChecks(const std::filesystem::path& store) {
-  return platform::RunProgram({BinaryPath("kvixsetup").string(), {"check", store.string()}}) == 0;
-}
-
-// A caller at the board: the reply to each line typed is everything up to
-// and with the next prompt.
-class Caller {
- public:
-  explicit Caller(ScriptedCall& call) : call_(call) {}
-
-  bool LogIn(const char* name) {
-    if (!call_.Dial()) return false;
-    call_.StartBoard("-p1 -b38400");
-    if (!call_.WaitFor("Anv{ndarnamn: ")) {
-      ADD_FAILURE() << "the board's console: " << call_.Console();
-      return false;
-    }
-    call_.Send(std::string(name) + "\r");
-    if (!call_.WaitFor("L|senord    : ")) return false;
-    call_.Send(std::string(kPassword) + "\r");
-    return WaitForPrompt(&firstPrompt_);
-  }
-  const std::string& FirstPrompt() const { return firstPrompt_; }
-
-  // The line in UTF-8; the caller's terminal sends it in ISO Latin 1. A
-  // reply to a yes/no question goes without RETURN.
-  std::string Type(std::string_view line, bool withReturn = true) {
-    call_.Send(Latin1(line) + (withReturn ? "\r" : ""));
-    std::string reply;
-    if (!WaitForPrompt(&reply)) return "no prompt after \"" + std::string(line) + "\": " + reply;
-    return reply;
-  }
-
-  // A line whose command asks `question` first; the reply after `answer`.
-  std::string TypeAndAnswer(std::string_view line, std::string_view question, std::string_view answer) {
-    call_.Send(Latin1(line) + "\r");
-    if (!call_.WaitFor(Latin1(question))) return "no question after \"" + std::string(line) + "\"";
-    return Type(answer, /*withReturn=*/false);
-  }
-
-  void LogOut() {
-    call_.Send("logga\r");
-    ASSERT_TRUE(call_.WaitFor("Vill du verkligen logga ut?"));
-    call_.Send("j");
-    EXPECT_EQ(call_.Finish(), 2) << "the board's console: " << call_.Console()
-                                 << "\nthe caller saw last: " << call_.Caller().Unconsumed()
-                                 << "\nthe log: " << call_.Log();
-  }
-
- private:
-  // The main prompt ends in "-" or "=" and a blank, then the input colour.
-  bool WaitForPrompt(std::string* reply) {
-    const std::size_t from = call_.Caller().Consumed();
-    const bool found = call_.Caller().WaitForEither(" = \x1b[36m", " - \x1b[36m", 6000) >= 0;
-    *reply = call_.Caller().Text().substr(from);
-    if (found) *reply = call_.Caller().Text().substr(from, call_.Caller().Consumed() - from);
-    return found;
-  }
-
-  ScriptedCall& call_;
-  std::string firstPrompt_;
-};
-
-bool Has(const std::string& reply, std::string_view utf8) { return reply.find(Latin1(utf8)) != std::string::npos; }
-
 // One line typed (empty: RETURN), a text its reply must show, and the
 // command the next prompt must offer (empty: not checked).
 struct Step {
@@ -141,7 +77,7 @@ struct Step {
   const char* nextPrompt;
 };
 
-void RunSteps(Caller& caller, std::initializer_list<Step> steps) {
+void RunSteps(PromptCaller& caller, std::initializer_list<Step> steps) {
   for (const Step& step : steps) {
     SCOPED_TRACE(std::string("typed \"") + step.typed + "\"");
     const std::string reply = caller.Type(step.typed);
@@ -156,7 +92,7 @@ TEST(ReadingProgramTest, ReturnReadsTheMailboxThenEachTreeDepthFirstThenTheNextC
   ScriptedCall call("reading_return");
   ASSERT_TRUE(call.Ready());
   const Texts t = FillStore(call.Store());
-  Caller ada(call);
+  PromptCaller ada(call, kPassword);
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
   EXPECT_TRUE(Has(ada.FirstPrompt(), "Du befinner dig i Brevlådan")) << ada.FirstPrompt();
   EXPECT_TRUE(Has(ada.FirstPrompt(), "(Läsa) nästa text")) << ada.FirstPrompt();
@@ -192,7 +128,7 @@ TEST(ReadingProgramTest, ReadAllShowsEveryUnreadTextInTheReturnOrderWithoutAProm
   ScriptedCall call("reading_all");
   ASSERT_TRUE(call.Ready());
   FillStore(call.Store());
-  Caller ada(call);
+  PromptCaller ada(call, kPassword);
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
   const std::string reply = ada.TypeAndAnswer("alla", "Vill du läsa alla olästa texter?", "j");
   std::size_t at = 0;
@@ -218,7 +154,7 @@ TEST(ReadingProgramTest, TreeCommandsListSkipAndRereadTheWholeTree) {
     ada.UserDirty |= common::kUserChanged;
     common::SaveUser(kAda, ada, true);
   }
-  Caller ada(call);
+  PromptCaller ada(call, kPassword);
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
   const std::string listed = ada.Type("lista träd 6");
   // The root, then each comment from the last to the first with its subtree.
@@ -269,7 +205,7 @@ TEST(ReadingProgramTest, OnlyKeepsTheNewestUnreadAndKeepUnreadHoldsFiftyTextsFor
   ScriptedCall call("reading_unread");
   ASSERT_TRUE(call.Ready());
   const Texts t = FillStore(call.Store());
-  Caller ada(call);
+  PromptCaller ada(call, kPassword);
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
   RunSteps(ada, {
                     {"gå allmänt", "Du befinner dig i Allmänt", "(Läsa) nästa text"},
@@ -296,7 +232,7 @@ TEST(ReadingProgramTest, MarksAreKeptAndReviewedAndAnotherUsersListShowsOnlyWhat
   ScriptedCall call("reading_marks");
   ASSERT_TRUE(call.Ready());
   const Texts t = FillStore(call.Store());
-  Caller ada(call);
+  PromptCaller ada(call, kPassword);
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
   RunSteps(ada, {
                     {"markera 1", "Text 1 markerad.", ""},
@@ -316,7 +252,7 @@ TEST(ReadingProgramTest, MarksAreKeptAndReviewedAndAnotherUsersListShowsOnlyWhat
   EXPECT_EQ(*stored.markedList, (std::vector<std::uint16_t>{t.letter, t.ett}));
 
   // Bo may not read Ada's letter: its line is left out and counted.
-  Caller bo(call);
+  PromptCaller bo(call, kPassword);
   ASSERT_TRUE(bo.LogIn("Bo Bengtsson"));
   const std::string listed = bo.Type("lista markerade ada");
   EXPECT_TRUE(Has(listed, "Markerade texter för Ada Abrahamsson")) << listed;
@@ -341,7 +277,7 @@ TEST(ReadingProgramTest, PresentationsAndNotesAreShownFromTheirConferences) {
     bo.UserDirty |= common::kUserChanged;
     common::SaveUser(kBo, bo, true);
   }
-  Caller ada(call);
+  PromptCaller ada(call, kPassword);
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
   RunSteps(ada, {
                     {"återse presentation bo", "kropp-Presentation av Bo", ""},

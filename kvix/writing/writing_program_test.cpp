@@ -19,6 +19,7 @@
 #include "common/user_record.h"
 #include "common/user_store.h"
 #include "kvix/parser/scripted_caller.h"
+#include "kvix/reading/prompt_caller_test_support.h"
 #include "kvix/reading/reading_store_test_support.h"
 #include "platform/console/cp437_literal.h"
 #include "platform/process/run_program.h"
@@ -30,6 +31,9 @@ using namespace platform::cp437_literals;
 using parser::testing::BinaryPath;
 using parser::testing::ScriptedCall;
 using reading::testing::Latin1;
+using reading::testing::Has;
+using reading::testing::PromptCaller;
+using reading::testing::StoreChecks;
 using reading::testing::StoreFiller;
 
 constexpr std::uint16_t kAllmant = 513;
@@ -37,7 +41,6 @@ constexpr std::uint16_t kSysop = 1;
 constexpr std::uint16_t kAda = 2;
 constexpr std::uint16_t kBo = 3;
 constexpr char kPassword[] = "hemlig";
-
 
 void FillStore(const std::filesystem::path& store) {
   StoreFiller f(store);
@@ -47,64 +50,10 @@ void FillStore(const std::filesystem::path& store) {
   f.AddUser(kBo, "Bo Bengtsson", kPassword, 5, {kAllmant});
 }
 
-bool StoreChecks(const std::filesystem::path& store) {
-  return platform::RunProgram({BinaryPath("kvixsetup").string(), {"check", store.string()}}) == 0;
-}
-
 std::uint16_t TextCount(const std::filesystem::path& store) {
   StoreFiller f(store);
   return f.System().TextCount;
 }
-
-class Caller {
- public:
-  explicit Caller(ScriptedCall& call) : call_(call) {}
-
-  bool LogIn(const char* name) {
-    if (!call_.Dial()) return false;
-    call_.StartBoard("-p1 -b38400");
-    if (!call_.WaitFor("Anv{ndarnamn: ")) return false;
-    call_.Send(std::string(name) + "\r");
-    if (!call_.WaitFor("L|senord    : ")) return false;
-    call_.Send(std::string(kPassword) + "\r");
-    std::string ignored;
-    return WaitForPrompt(&ignored);
-  }
-
-  // Sends the line (UTF-8, typed in Latin 1) and returns what came up to the
-  // next prompt.
-  std::string Type(std::string_view line) {
-    call_.Send(Latin1(line) + "\r");
-    std::string reply;
-    if (!WaitForPrompt(&reply)) return "no prompt after \"" + std::string(line) + "\": " + reply;
-    return reply;
-  }
-  // Sends the line and waits for `text` (UTF-8).
-  bool TypeUntil(std::string_view line, std::string_view text) {
-    call_.Send(Latin1(line) + "\r");
-    return call_.WaitFor(Latin1(text));
-  }
-
-  void LogOut() {
-    call_.Send("logga\r");
-    ASSERT_TRUE(call_.WaitFor("Vill du verkligen logga ut?"));
-    call_.Send("j");
-    EXPECT_EQ(call_.Finish(), 2) << call_.Console() << call_.Log();
-  }
-
- private:
-  bool WaitForPrompt(std::string* reply) {
-    const std::size_t from = call_.Caller().Consumed();
-    const bool found = call_.Caller().WaitForEither(" = \x1b[36m", " - \x1b[36m", 6000) >= 0;
-    *reply = call_.Caller().Text().substr(from);
-    if (found) *reply = call_.Caller().Text().substr(from, call_.Caller().Consumed() - from);
-    return found;
-  }
-
-  ScriptedCall& call_;
-};
-
-bool Has(const std::string& reply, std::string_view utf8) { return reply.find(Latin1(utf8)) != std::string::npos; }
 
 // A command that starts a text, the subject typed ("" keeps the one given),
 // the body's lines, and the message "!spara" must end in.
@@ -115,7 +64,7 @@ struct Writing {
   const char* saved;
 };
 
-void Write(Caller& caller, const Writing& w) {
+void Write(PromptCaller& caller, const Writing& w) {
   SCOPED_TRACE(w.command);
   ASSERT_TRUE(caller.TypeUntil(w.command, "Ärende: "));
   int line = 1;
@@ -130,12 +79,12 @@ TEST(WritingProgramTest, ATextIsReadCommentedAndTheCommentIsReadNextByReturn) {
   ASSERT_TRUE(call.Ready());
   FillStore(call.Store());
 
-  Caller ada(call);
+  PromptCaller ada(call, kPassword);
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
   Write(ada, {"inlägg allmänt", "Hej alla", {"Första raden.", "Andra raden."}, "Text 1 sparad."});
   ada.LogOut();
 
-  Caller bo(call);
+  PromptCaller bo(call, kPassword);
   ASSERT_TRUE(bo.LogIn("Bo Bengtsson"));
   std::string shown;  // RETURN: to Allmänt if need be, then the new text
   for (int i = 0; i < 3 && !Has(shown, "Första raden."); ++i) shown += bo.Type("");
@@ -163,7 +112,7 @@ TEST(WritingProgramTest, ACarrierDropWhileWritingSavesNothing) {
   ScriptedCall call("writing_drop");
   ASSERT_TRUE(call.Ready());
   FillStore(call.Store());
-  Caller ada(call);
+  PromptCaller ada(call, kPassword);
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
   ASSERT_TRUE(ada.TypeUntil("inlägg allmänt", "Ärende: "));
   ASSERT_TRUE(ada.TypeUntil("Halvfärdig", "  1:"));
@@ -215,7 +164,7 @@ class ExternalEditorTest : public ::testing::Test {
 };
 
 TEST_F(ExternalEditorTest, TheEditorsTextIsSavedAndACommentFindsTheQuotation) {
-  Caller ada(call_);
+  PromptCaller ada(call_, kPassword);
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
   ASSERT_TRUE(ada.TypeUntil("inlägg allmänt", "Ärende: "));
   ASSERT_TRUE(ada.TypeUntil("Fullskärm", "EDITOR READY"));
@@ -283,7 +232,7 @@ TEST(RestrictedNanoTest, ATextWrittenInRnanoIsSaved) {
     ada.UserDirty |= common::kUserChanged;
     common::SaveUser(kAda, ada, true);
   }
-  Caller ada(call);
+  PromptCaller ada(call, kPassword);
   ASSERT_TRUE(ada.LogIn("Ada Abrahamsson"));
   ASSERT_TRUE(ada.TypeUntil("inlägg allmänt", "Ärende: "));
   ASSERT_TRUE(ada.TypeUntil("I nano", "New File"));
