@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "benchmarks/line/echo_program.h"
 #include "platform/line/fossil_port.h"
 #include "platform/line/socket.h"
 #include "platform/process/child_process.h"
@@ -22,27 +23,12 @@
 
 namespace {
 
+using bench::EchoThroughLine;
+
 namespace fs = std::filesystem;
 using platform::Deadline;
 
 constexpr std::size_t kBlock = 1 << 20;
-
-int EchoThroughLine(const fs::path& dir) {
-  auto port = platform::FossilPort::Initialise(dir, 1, nullptr);
-  if (!port) return 1;
-  const std::string auto1 = "ATE0S0=1\r";
-  port->WriteBlock(std::as_bytes(std::span(auto1)));
-  std::array<std::byte, 65536> buffer;
-  for (;;) {
-    if (!port->WaitInput(Deadline::Never())) return 0;
-    std::size_t n = port->ReadBlock(buffer);
-    std::span<const std::byte> rest(buffer.data(), n);
-    while (!rest.empty()) {
-      rest = rest.subspan(port->WriteBlock(rest));
-      if (!rest.empty()) port->WaitWritable(Deadline::After(1000));
-    }
-  }
-}
 
 // The line as the door's terminal, as the board relays it.
 class PortPeer final : public platform::TerminalPeer {
@@ -61,11 +47,7 @@ class PortPeer final : public platform::TerminalPeer {
     return typed;
   }
   void ShowOutput(std::string_view bytes) override {
-    std::span<const std::byte> rest = std::as_bytes(std::span(bytes.data(), bytes.size()));
-    while (!rest.empty()) {
-      rest = rest.subspan(port_.WriteBlock(rest));
-      if (!rest.empty()) port_.WaitWritable(Deadline::After(1000));
-    }
+    bench::WriteAll(port_, std::as_bytes(std::span(bytes.data(), bytes.size())));
   }
 
  private:

@@ -15,6 +15,7 @@
 #include <libssh/libssh.h>
 
 #include "lined/ssh_port_maker.h"
+#include "benchmarks/line/echo_program.h"
 #include "platform/line/fossil_port.h"
 #include "platform/line/socket.h"
 #include "platform/process/child_process.h"
@@ -23,27 +24,12 @@
 
 namespace {
 
+using bench::EchoThroughLine;
+
 namespace fs = std::filesystem;
 using platform::Deadline;
 
 constexpr std::size_t kBlock = 1 << 20;
-
-int EchoThroughLine(const fs::path& dir) {
-  auto port = platform::FossilPort::Initialise(dir, 1, nullptr);
-  if (!port) return 1;
-  const std::string auto1 = "ATE0S0=1\r";
-  port->WriteBlock(std::as_bytes(std::span(auto1)));
-  std::array<std::byte, 65536> buffer;
-  for (;;) {
-    if (!port->WaitInput(Deadline::Never())) return 0;
-    std::size_t n = port->ReadBlock(buffer);
-    std::span<const std::byte> rest(buffer.data(), n);
-    while (!rest.empty()) {
-      rest = rest.subspan(port->WriteBlock(rest));
-      if (!rest.empty()) port->WaitWritable(Deadline::After(1000));
-    }
-  }
-}
 
 // A caller's byte stream: a TCP socket to a telnet port, or a session
 // channel with a pty to an ssh port.
