@@ -197,15 +197,25 @@ void BM_RoundTrip(benchmark::State& state) {
       break;
     }
 }
-// via: 0 plain TCP, 1 lined, 2 lined and a door on a pseudo-terminal.
-BENCHMARK(BM_RoundTrip)->ArgName("via")->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
+// via: 0 plain TCP, 1 lined, 2 lined and a door on a pseudo-terminal; each
+// twice, taking turns, so a machine busy for a while weighs on all three.
+BENCHMARK(BM_RoundTrip)->ArgName("via")->Arg(0)->Arg(1)->Arg(2)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
 
 void BM_Block1MB(benchmark::State& state) {
   EchoSetup setup(static_cast<Via>(state.range(0)));
   for (auto _ : state) setup.Block();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBlock));
 }
-BENCHMARK(BM_Block1MB)->ArgName("via")->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Block1MB)
+    ->ArgName("via")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
